@@ -1,0 +1,111 @@
+// Debug output, the millisecond tick, memory figures, calendar time and the
+// current directory on Linux.
+#include "platform/plat_os.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+static bool VirtualClock = false;
+static uint32_t VirtualTick = 0;
+
+void plat_debug_output(const char* text) {
+  fputs(text, stderr);
+  fflush(stderr);
+  const char* log_name = getenv("DRIVETEST_DEBUG_LOG");
+  if (log_name && log_name[0]) {
+    // Opened per line so that the file is complete whenever the program stops.
+    FILE* f = fopen(log_name, "ab");
+    if (f) {
+      fputs(text, f);
+      fclose(f);
+    }
+  }
+}
+
+uint32_t plat_tick_ms() {
+  if (VirtualClock) return VirtualTick;
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+  return uint32_t(ms);  // wraps like the Windows multimedia timer
+}
+
+void plat_clock_set_virtual(bool on) {
+  VirtualClock = on;
+  VirtualTick = 0;
+}
+
+bool plat_clock_is_virtual() { return VirtualClock; }
+
+void plat_clock_advance(uint32_t ms) {
+  if (VirtualClock) VirtualTick += ms;
+}
+
+bool plat_memory_status(uint64_t* total, uint64_t* available) {
+  *total = 0;
+  *available = 0;
+  FILE* f = fopen("/proc/meminfo", "r");
+  if (!f) return false;
+  char line[256];
+  bool have_total = false, have_available = false;
+  while (fgets(line, sizeof line, f)) {
+    unsigned long long kib = 0;
+    if (sscanf(line, "MemTotal: %llu kB", &kib) == 1) {
+      *total = uint64_t(kib) * 1024u;
+      have_total = true;
+    } else if (sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+      *available = uint64_t(kib) * 1024u;
+      have_available = true;
+    }
+  }
+  fclose(f);
+  return have_total && have_available;
+}
+
+static void fill_time(const tm& t, long nsec, PlatTime* out) {
+  out->year = t.tm_year + 1900;
+  out->month = t.tm_mon + 1;
+  out->day = t.tm_mday;
+  out->weekday = t.tm_wday;
+  out->hour = t.tm_hour;
+  out->minute = t.tm_min;
+  out->second = t.tm_sec;
+  out->millisecond = int(nsec / 1000000);
+}
+
+void plat_local_time(PlatTime* out) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t;
+  localtime_r(&ts.tv_sec, &t);
+  fill_time(t, ts.tv_nsec, out);
+}
+
+void plat_utc_time(PlatTime* out) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t;
+  gmtime_r(&ts.tv_sec, &t);
+  fill_time(t, ts.tv_nsec, out);
+}
+
+int64_t plat_utc_ms_since_epoch() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+size_t plat_current_directory(char* out, size_t size) {
+  if (size == 0) return 0;
+  out[0] = 0;
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return 0;
+  size_t n = strlen(buffer);
+  if (n > size - 1) n = size - 1;
+  memcpy(out, buffer, n);
+  out[n] = 0;
+  return n;
+}

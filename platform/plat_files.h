@@ -1,0 +1,40 @@
+// Files and folders by the relative backslash paths the data uses
+// ("Autos\kzl\kzl.txt"). '\' and '/' both separate components; where a
+// component does not exist with the exact name, an entry of the same name in
+// another case is taken (data comes from case-insensitive file systems).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Host path for a data path. Components that exist are matched (exactly, else
+// without regard to case); the rest is kept as written, so a file about to be
+// created lands in the matched folder.
+std::string plat_resolve_path(const char* path);
+
+// fopen of the resolved path. Modes as in C; text mode does nothing special
+// (writers that need CR LF write it themselves).
+FILE* plat_fopen(const char* path, const char* mode);
+
+bool plat_file_exists(const char* path);    // a regular file
+bool plat_folder_exists(const char* path);  // a folder
+// Size in bytes, -1 when the file cannot be examined.
+int64_t plat_file_size(const char* path);
+bool plat_make_folder(const char* path);    // true when it exists afterwards
+bool plat_remove_file(const char* path);
+
+// Last-write time in 100-nanosecond units since 1601-01-01 UTC (the stamp stored
+// in packed texture files). Only equality of stamps matters to callers.
+bool plat_get_write_time(const char* path, uint64_t* stamp);
+bool plat_set_write_time(const char* path, uint64_t stamp);
+
+// The read-only attribute is the owner's write permission.
+bool plat_is_read_only(const char* path);   // false when missing
+bool plat_set_read_only(const char* path, bool read_only);
+
+// Lists a folder as a Windows folder search does: "." and ".." first, then the
+// entries ordered by their names compared in upper case (the order NTFS lists
+// them in), so every machine sees the same order. Calls fn once per entry until
+// it returns false. Returns false when the folder cannot be opened.
+typedef bool (*PlatFolderEntryFn)(const char* name, bool is_folder, void* context);
+bool plat_list_folder(const char* path, PlatFolderEntryFn fn, void* context);

@@ -1,0 +1,38 @@
+// Operating-system services of the platform layer: debug output, the millisecond
+// tick (real or virtual), physical memory figures, local and UTC time, the
+// current directory. Nothing here knows about the simulator.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Writes text unchanged to stderr and, when the environment variable
+// DRIVETEST_DEBUG_LOG names a file, appends it to that file too.
+void plat_debug_output(const char* text);
+
+// Millisecond tick, modulo 2^32. Real mode: a monotonic clock. Virtual mode:
+// a counter that only plat_clock_advance moves, so runs are reproducible.
+uint32_t plat_tick_ms();
+void plat_clock_set_virtual(bool on);  // switching resets the virtual tick to 0
+bool plat_clock_is_virtual();
+void plat_clock_advance(uint32_t ms);  // virtual mode only; ignored otherwise
+
+// Physical memory in bytes: total and available (MemTotal, MemAvailable of
+// /proc/meminfo). False when the figures cannot be read (both set to 0).
+bool plat_memory_status(uint64_t* total, uint64_t* available);
+
+// Calendar time, field for field as the drive log and file names need it.
+struct PlatTime {
+  int year;     // e.g. 2004
+  int month;    // 1 ... 12
+  int day;      // 1 ... 31
+  int weekday;  // 0 = Sunday
+  int hour, minute, second, millisecond;
+};
+void plat_local_time(PlatTime* out);
+void plat_utc_time(PlatTime* out);
+// Milliseconds since 1970-01-01 00:00:00 UTC.
+int64_t plat_utc_ms_since_epoch();
+
+// Current working directory as a zero-terminated string cut to size - 1
+// characters; returns the length written (0 on failure, out = "").
+size_t plat_current_directory(char* out, size_t size);
