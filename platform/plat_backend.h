@@ -1,0 +1,11 @@
+// Which backend serves the window, input, sound and graphics groups of the
+// platform layer. Chosen once at start, before any of those groups is used.
+#pragma once
+
+enum PlatBackend {
+  PLAT_BACKEND_SDL,       // real window, devices and sound; OpenGL device
+  PLAT_BACKEND_HEADLESS,  // no window: memory device, scripted input, clock-driven audio
+};
+
+void plat_set_backend(PlatBackend backend);
+PlatBackend plat_backend();
