@@ -1,0 +1,262 @@
+// Reads Config.ini and Strecken.ini (private-profile keys, each with a default)
+// into the drive settings, and the two lead-car profile files into their tables.
+#include "app/config.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/plat_files.h"
+#include "platform/plat_ini.h"
+#include "platform/plat_os.h"
+
+bool LeadCarOn = false;
+float AutoDist = 0.0f;
+float MaxSpeed = 0.0f;
+float SteerRatio = 1.0f;
+float SteerProgression = 1.0f;
+float WarnDistance = 10.0f;
+float WarnVolume = 1.0f;
+float SignViewDist = 1000.0f;
+bool AutoFollow = false;
+bool ShowSpeedometer = false;
+int CameraMode = 0;
+float SectionStart[11] = {};
+Profile SpeedProfile = {nullptr, 0, 0};
+Profile LaneProfile = {nullptr, 0, 0};
+float LeadTargetSpeed = 16.666667f;
+float LeadTargetLateral = 0.0f;
+
+static const float KmhToMs = 0.2777778f;
+static const float MetresToUnits = 10.0f;
+// A profile longer than this is not a profile of a track (one entry per metre of
+// a 1000 km road); it is treated like a failed allocation: the profile stays empty.
+static const long MaxProfileEntries = 1L << 20;
+
+// Current directory + "\" + name. A current directory too long for the buffer
+// would name a different file, so then the name alone (relative to it) is used.
+static void settings_path(const char* name, char* out, size_t size) {
+  char dir[4096];
+  size_t n = plat_current_directory(dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir - 1) {
+    snprintf(out, size, "%s", name);
+    return;
+  }
+  int written = snprintf(out, size, "%s\\%s", dir, name);
+  if (written < 0 || size_t(written) >= size) snprintf(out, size, "%s", name);
+}
+
+// The C library's atof on the decimal forms a settings file holds: blanks,
+// sign, digits, fraction, exponent; anything else ends the number, so "abc",
+// "nan" and "0x10" read as 0 (or the number before the letters).
+static double decimal_value(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
+  const char* start = p;
+  if (*p == '+' || *p == '-') p++;
+  bool digits = false;
+  while (*p >= '0' && *p <= '9') p++, digits = true;
+  if (*p == '.') {
+    p++;
+    while (*p >= '0' && *p <= '9') p++, digits = true;
+  }
+  if (!digits) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') q++;
+    if (*q >= '0' && *q <= '9') {
+      while (*q >= '0' && *q <= '9') q++;
+      p = q;
+    }
+  }
+  std::string number(start, p);
+  return strtod(number.c_str(), nullptr);
+}
+
+// A setting beyond the float range is as unusable as text: it reads as 0.
+static float setting_float(double v) {
+  if (!(std::fabs(v) <= double(FLT_MAX))) return 0.0f;
+  return float(v);
+}
+
+// atoi: blanks, sign, decimal digits; values beyond the int range are cut to it.
+static int integer_value(const char* text) {
+  long v = strtol(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return int(v);
+}
+
+// A text key converted with atof: plain numbers, and distances (metres) to dm.
+static float ini_number(const char* section, const char* key, const char* def, const char* file) {
+  char text[80];
+  plat_ini_get_string(section, key, def, text, sizeof text, file);
+  return setting_float(decimal_value(text));
+}
+
+static float ini_metres(const char* section, const char* key, const char* def, const char* file) {
+  char text[80];
+  plat_ini_get_string(section, key, def, text, sizeof text, file);
+  return setting_float(decimal_value(text) * MetresToUnits);
+}
+
+void read_session_settings() {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  LeadCarOn = plat_ini_get_int("Signs", "FuehrAuto", 0, config) != 0;
+  AutoDist = ini_metres("Signs", "AutoDist", "0.0", config);
+}
+
+static void read_config_keys() {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  MaxSpeed = float(plat_ini_get_int("MaxSpeed", "Value", 0, config)) * KmhToMs;
+  LeadTargetSpeed = 16.666667f;  // 60 km/h until the speed profile says otherwise
+  LeadTargetLateral = 0.0f;      // centre line until the lane profile says otherwise
+  SteerRatio = ini_number("Lenkung", "Ratio", "1.0", config);
+  SteerProgression = ini_number("Lenkung", "Progr", "1.0", config);
+  WarnDistance = ini_metres("WarnSound", "MaxValueX", "1.0", config);
+  WarnVolume = ini_number("WarnSound", "Volume", "1.0", config);
+  SignViewDist = ini_metres("Signs", "ViewDist", "100.0", config);
+  AutoFollow = plat_ini_get_int("Signs", "AutoFuehr", 0, config) != 0;
+  ShowSpeedometer = plat_ini_get_int("Display", "Tacho", 0, config) != 0;
+  int camera = plat_ini_get_int("Display", "Camera", 0, config);
+  CameraMode = camera < 0 ? 0 : camera > 2 ? 2 : camera;
+}
+
+static void read_section_starts() {
+  char path[4200];
+  settings_path("Strecken.ini", path, sizeof path);
+  SectionStart[0] = 0.0f;
+  for (int i = 1; i <= 10; i++) {
+    char key[24];
+    snprintf(key, sizeof key, "Strecke%i", i);
+    SectionStart[i] = float(plat_ini_get_int("Abschnitte", key, 0, path)) * MetresToUnits;
+  }
+}
+
+int section_number_at(float dist, int previous) {
+  int section = previous;
+  for (int l = 1; l <= 10; l++) {
+    if (SectionStart[l] > dist) break;
+    section = l;
+  }
+  return section;
+}
+
+// One read of at most size - 1 characters, ending after a line feed, as from a
+// file opened in text mode on the platform the files come from: CR LF reads as
+// LF and a Ctrl-Z ends the file. False at the end of the file.
+static bool read_text_line(FILE* f, char* buf, int size) {
+  int n = 0;
+  while (n < size - 1) {
+    int c = getc(f);
+    if (c == EOF || c == 0x1A) {
+      if (c == 0x1A) ungetc(c, f);
+      break;
+    }
+    if (c == '\r') {
+      int next = getc(f);
+      if (next == '\n')
+        c = '\n';
+      else if (next != EOF)
+        ungetc(next, f);
+    }
+    buf[n++] = char(c);
+    if (c == '\n') break;
+  }
+  buf[n] = '\0';
+  return n > 0;
+}
+
+enum class ProfileKind { Speed, Lane };
+
+static void free_profile(Profile* p) {
+  delete[] p->entries;
+  p->entries = nullptr;
+  p->count = 0;
+  p->cursor = 0;
+}
+
+// Each read of up to 254 characters is one entry "position,value" (metres,
+// km/h or lane 1 ... 5); a read without a comma keeps the preset entry.
+static void read_profile(const char* name, ProfileKind kind, float track_length, Profile* p) {
+  free_profile(p);
+  FILE* f = plat_fopen(name, "rt");
+  if (!f) return;
+  char line[255];
+  long count = 0;
+  while (count <= MaxProfileEntries && read_text_line(f, line, sizeof line)) count++;
+  if (count == 0 || count > MaxProfileEntries) {
+    fclose(f);
+    return;
+  }
+  ProfileEntry* entries = new (std::nothrow) ProfileEntry[count];
+  if (!entries) {
+    fclose(f);
+    return;
+  }
+  rewind(f);
+  for (long i = 0; i < count; i++) {
+    int position = 0;
+    int value = kind == ProfileKind::Speed ? 60 : 0;  // 60 km/h; lane preset is the centre line
+    bool lane_given = false;
+    if (read_text_line(f, line, sizeof line)) {
+      char* comma = strchr(line, ',');
+      if (comma) {
+        *comma = '\0';
+        position = integer_value(line);
+        value = integer_value(comma + 1);
+        lane_given = true;
+      }
+    }
+    ProfileEntry& e = entries[i];
+    e.position = float(position) * MetresToUnits;
+    if (e.position < 0.0f) e.position += track_length;
+    if (kind == ProfileKind::Speed) {
+      e.value = float(value) * KmhToMs;
+    } else {
+      // Lanes 1 ... 5 lie 2.4 m apart with lane 3 on the centre line.
+      int lane = lane_given ? (value < 1 ? -2 : value > 5 ? 2 : value - 3) : 0;
+      e.value = float(lane * 24);
+    }
+  }
+  fclose(f);
+  p->entries = entries;
+  p->count = int(count);
+  p->cursor = 0;
+}
+
+void read_run_settings(float track_length) {
+  read_config_keys();
+  read_section_starts();
+  read_profile("SpeedProfile.txt", ProfileKind::Speed, track_length, &SpeedProfile);
+  if (SpeedProfile.count > 0) LeadTargetSpeed = SpeedProfile.entries[0].value;
+  read_profile("SpurProfile.txt", ProfileKind::Lane, track_length, &LaneProfile);
+  if (LaneProfile.count > 0) LeadTargetLateral = LaneProfile.entries[0].value;
+}
+
+void release_profiles() {
+  free_profile(&SpeedProfile);
+  free_profile(&LaneProfile);
+}
+
+void read_resolution_settings(int* xres, int* yres) {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  *xres = plat_ini_get_int("Resolution", "Xres", 800, config);
+  *yres = plat_ini_get_int("Resolution", "Yres", 600, config);
+}
+
+void read_logging_settings(LoggingSettings* out) {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  out->port = plat_ini_get_int("Logging", "Port", 0, config);
+  plat_ini_get_string("Logging", "IP", "127.0.0.1", out->ip, sizeof out->ip, config);
+  out->nagling = plat_ini_get_int("Logging", "Nagling", 0, config);
+}

@@ -1,0 +1,41 @@
+// Program entry of drivetest and drivetest_slider: our options, then the
+// program's own start-up sequence. DT_PEDAL_ON_SLIDER (set per program by the
+// build) chooses the controller axis of the combined pedal.
+#include "app/application.h"
+#include "app/options.h"
+#include "app/session.h"
+#include "input/controllers.h"
+#include "platform/plat_backend.h"
+#include "platform/plat_os.h"
+#include "platform/plat_script.h"
+#include "platform/plat_window.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  ProgramOptions options;
+  bool help = false;
+  char error[512];
+  if (!parse_program_options(argc, argv, &options, &help, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n%s", argv[0], error, program_usage());
+    return 2;
+  }
+  if (help) {
+    fputs(program_usage(), stdout);
+    return 0;
+  }
+
+  PedalOnSlider = DT_PEDAL_ON_SLIDER != 0;
+  plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);
+  plat_window_set_windowed(options.windowed);
+  if (options.fixed_frame_ms) {
+    plat_clock_set_virtual(true);
+    FixedFrameMs = options.fixed_frame_ms;
+  }
+  // After the clock choice: script times in ms count from here.
+  if (options.script && !plat_script_load(options.script, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n", argv[0], error);
+    return 2;
+  }
+  return run_program();
+}

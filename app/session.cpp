@@ -1,0 +1,150 @@
+// One drive: loading in order, the main loop with the frame clock, and the
+// teardown in reverse order. Each numbered block is one step of the order;
+// a HOOK names the call that belongs in that place.
+#include "app/session.h"
+
+#include "app/config.h"
+#include "app/frame.h"
+#include "app/services.h"
+#include "input/controllers.h"
+#include "platform/plat_os.h"
+
+bool Running = false;
+bool FirstFrame = true;
+bool EngineSoundRestart = false;
+int32_t DriverCatalogueIndex = 0;
+int32_t CockpitMesh = -1;
+int32_t PylonMesh = -1;
+int32_t SignMesh = -1;
+int32_t WarningSound = -1;
+int32_t SkidSound = -1;
+int32_t CrashSounds[6] = {-1, -1, -1, -1, -1, -1};
+
+float FrameTime = 0.0f;
+uint32_t LastFrameMs = 0;
+uint32_t FramesDone = 0;
+uint32_t FixedFrameMs = 0;
+
+static uint32_t LastTick = 0;         // ms tick at the start of the current frame
+static uint32_t PreviousFrameMs = 0;  // ms: duration of the previous frame
+
+// The first frame (loading included) is long; a cap keeps the variable-step
+// physics stable after such frames.
+static const double MaxFrameTime = 0.2;  // s
+
+float smoothed_frame_time(uint32_t d, uint32_t previous) {
+  uint32_t sum = d + previous;  // modulo 2^32
+  double t = double(sum) * 0.0005;  // mean of the two durations, ms to s
+  if (t > MaxFrameTime) t = MaxFrameTime;
+  return float(t);
+}
+
+void run_main_loop() {
+  LastTick = plat_tick_ms();
+  PreviousFrameMs = 20;
+  FramesDone = 0;
+  while (Running) {
+    if (FixedFrameMs) plat_clock_advance(FixedFrameMs);
+    uint32_t now = plat_tick_ms();
+    uint32_t d = now - LastTick;
+    LastTick = now;
+    FrameTime = smoothed_frame_time(d, PreviousFrameMs);
+    PreviousFrameMs = d;
+    LastFrameMs = d;
+
+    // HOOK drive log clock: advance the drive log's millisecond clock by LastFrameMs.
+
+    // HOOK renderer counters: clear the triangles drawn, ground draw calls
+    // and ground state changes of the frame.
+
+    poll_controllers();
+
+    // Escape held (not only newly pressed) ends the drive after this frame.
+    if (Controller.KeyFlags & KEY_FLAG_ESCAPE) Running = false;
+
+    run_frame();
+    FramesDone++;
+  }
+}
+
+void run_session(const SessionRequest& request) {
+  (void)request;  // read by the scenario and car steps below
+
+  // 1. HOOK load_scenario(request.ScenarioName, request.TrackNumber); when it
+  //    fails, release_scenario() and return.
+
+  // 2. HOOK skid marks and particles: clear them.
+
+  // 3. HOOK DriverCatalogueIndex: the first catalogue entry whose folder name
+  //    equals request.CarName without regard to case, else 0.
+
+  // 4. Lead car and start gap.
+  read_session_settings();
+
+  // 5. The cockpit mesh.
+  debug_print("Loading Cockpit...\n");
+  // HOOK CockpitMesh = load_mesh_or_warn("stdstuff\cpit\cpit.mox", textures "stdstuff\cpit\Textures").
+  report_memory_usage();
+
+  // 6.
+  FirstFrame = true;
+  Running = true;
+
+  // 7. HOOK run set-up: CarCount = 2 with LeadCarOn, else 1; free camera off;
+  //    camera mode 0 until the settings are read; acceleration measurement cleared.
+  // 8. HOOK candidate list: the catalogue entries of the driver's car class.
+  // 9. HOOK shuffle the candidates with draw_random.
+  // 10. HOOK create_car per slot; when a car cannot be created, return at once.
+
+  // 11.
+  report_memory_usage();
+
+  // 12. HOOK placement: every car on the centre line, the highest slot at
+  //     track_length - 1500, each lower slot one car length + AutoDist behind.
+  EngineSoundRestart = true;
+
+  // 13. HOOK PylonMesh, SignMesh = load_mesh_or_warn(..., textures "stdstuff\textures").
+
+  // 14. Shared sounds.
+  debug_print("Reading Sounds...\n");
+  // HOOK load_sound: WarningSound, SkidSound (looping), CrashSounds (one-shot).
+  report_memory_usage();
+
+  // 15. HOOK run reset of the driving task: start hold for every car,
+  //     DriverSlot = ViewSlot = 0.
+
+  // 16. HOOK read_run_settings(track_length) with the loaded track's length.
+
+  // 17. HOOK sound_session_start, then one looping engine voice per car in slot order.
+
+  // 18. HOOK open the drive log file and its network stream.
+
+  // 19, 20.
+  run_main_loop();
+
+  // 21. HOOK close the drive log file, release_profiles(), close the network stream.
+
+  // 22. HOOK sound_free_all.
+  SkidSound = -1;
+  WarningSound = -1;
+
+  // 23. HOOK free_mesh(PylonMesh), free_mesh(SignMesh).
+  PylonMesh = -1;
+  SignMesh = -1;
+
+  // 24. The cars.
+  debug_print("Removing cars...\n");
+  // HOOK per car slot: release shadow_tex, free_mesh body_mesh and the four
+  //      wheel_mesh; then CarCount = 0.
+
+  // 25. HOOK print "ReObjNum: %i\n" (object meshes still loaded) and
+  //     "VisRangeVal: %i\n" (the renderer's view range).
+  report_memory_usage();
+
+  // 26. The cockpit and the scenario.
+  // HOOK free_mesh(CockpitMesh).
+  CockpitMesh = -1;
+  debug_print("Removing Scenario...\n");
+  // HOOK release_scenario(), then print "ReObjNum: %i\n" again.
+  report_memory_usage();
+}

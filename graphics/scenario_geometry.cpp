@@ -1,0 +1,154 @@
+// World geometry of a scenario: the level header (.lvl), the vertex groups
+// (.vtx) and the index list (.idx), and the vertex group of every quad.
+#include "graphics/scenario.h"
+#include "graphics/scenario_load.h"
+
+#include "app/services.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+static const int LevelFileSize = 64;
+
+bool read_level_file(const char* path, float sun[3]) {
+  BinaryReader r;
+  if (!reader_open(&r, path)) return false;
+  uint8_t level[LevelFileSize];
+  bool ok = reader_read(&r, level, sizeof level);
+  reader_close(&r);
+  if (!ok) {
+    report_damaged_file(path);
+    return false;
+  }
+  get_f32s(level + 0, start_pos, 3);
+  get_f32s(level + 12, start_orient, 9);
+  get_f32s(level + 48, sun, 3);
+  return true;
+}
+
+// Fills the copy the ground contact reads: position and blend weights only.
+static void copy_positions_and_weights(const uint8_t* records, int32_t count, MyVtxStructE* copy) {
+  for (int32_t v = 0; v < count; v++) {
+    const uint8_t* rec = records + size_t(v) * sizeof(MyVtxStructE);
+    get_f32s(rec, copy[v].pos, 3);
+    copy[v].blend = get_u32(rec + 24);
+  }
+}
+
+// One group of count records: buffer, records read into it, copy. Returns
+// false on a short file or when memory for the copy runs out; a buffer the
+// device refuses leaves the group empty and its records are skipped.
+static bool read_vertex_group(BinaryReader* r, int32_t count, VertexGroup* g) {
+  uint32_t bytes = uint32_t(count) * uint32_t(sizeof(MyVtxStructE));
+  PlatVertexBuffer* vb = plat_create_vertex_buffer(bytes, PLAT_BUFFER_STATIC);
+  uint8_t* data = vb ? static_cast<uint8_t*>(plat_lock_vertex_buffer(vb, 0, bytes, PLAT_LOCK_NORMAL)) : nullptr;
+  if (!data) {
+    plat_release_vertex_buffer(vb);
+    return reader_skip(r, bytes);
+  }
+  bool ok = reader_read(r, data, bytes);
+  MyVtxStructE* copy = ok ? static_cast<MyVtxStructE*>(calloc(size_t(count), sizeof(MyVtxStructE))) : nullptr;
+  if (copy) copy_positions_and_weights(data, count, copy);
+  plat_unlock_vertex_buffer(vb);
+  if (!copy) {
+    plat_release_vertex_buffer(vb);
+    return false;
+  }
+  g->count = count;
+  g->buffer = vb;
+  g->copy = copy;
+  return true;
+}
+
+bool read_vertex_file(const char* path) {
+  BinaryReader r;
+  if (!reader_open(&r, path)) return false;
+  uint8_t header[VertexGroupLimit * 4];
+  int32_t counts[VertexGroupLimit];
+  bool ok = reader_read(&r, header, sizeof header);
+  int64_t all = 0;
+  for (int g = 0; g < VertexGroupLimit && ok; g++) {
+    counts[g] = get_i32(header + 4 * g);
+    ok = counts[g] >= 0;
+    all += counts[g];
+  }
+  // Every group's records must be in the file before any buffer is made.
+  ok = ok && reader_holds(&r, all, sizeof(MyVtxStructE)) && all <= int64_t(UINT32_MAX / sizeof(MyVtxStructE));
+  int32_t total = 0;
+  for (int g = 0; g < VertexGroupLimit && ok; g++) {
+    if (counts[g] <= 0) continue;
+    total += counts[g];
+    ok = read_vertex_group(&r, counts[g], &vertex_groups[g]);
+  }
+  reader_close(&r);
+  if (!ok) {
+    report_damaged_file(path);
+    return false;
+  }
+  debug_printf(" Num vertices: %i\n", total);
+  debug_printf(" sizeof(MyVtxStructE): %i\n", int(sizeof(MyVtxStructE)));
+  return true;
+}
+
+bool read_index_file(const char* path) {
+  BinaryReader r;
+  if (!reader_open(&r, path)) return false;
+  uint8_t head[4];
+  bool ok = reader_read(&r, head, sizeof head);
+  int32_t n = ok ? get_i32(head) : -1;
+  ok = n >= 0 && reader_holds(&r, n, 2);
+  uint16_t* indices = ok && n > 0 ? static_cast<uint16_t*>(malloc(size_t(n) * 2)) : nullptr;
+  if (ok && n > 0 && !indices) {
+    reader_close(&r);
+    return false;
+  }
+  ok = ok && reader_read(&r, indices, size_t(n) * 2);
+  reader_close(&r);
+  if (!ok) {
+    free(indices);
+    report_damaged_file(path);
+    return false;
+  }
+  world_indices = indices;
+  world_index_count = n;
+  // The device must take the index list: a world without it cannot be drawn.
+  if (n > 0) {
+    uint32_t bytes = uint32_t(n) * 2;
+    world_index_buffer = plat_create_index_buffer(bytes, PLAT_BUFFER_DYNAMIC);
+    void* dst = world_index_buffer ? plat_lock_index_buffer(world_index_buffer, 0, bytes, PLAT_LOCK_NORMAL) : nullptr;
+    if (!dst) return false;
+    std::memcpy(dst, indices, bytes);
+    plat_unlock_index_buffer(world_index_buffer);
+  }
+  debug_printf(" Num Polys: %i\n", n / 3);
+  return true;
+}
+
+// Indices of the quad's triangles all address vertices of its group.
+static bool quad_indices_in_group(const Quad& q) {
+  int32_t limit = vertex_groups[q.vertex_slot].count;
+  const uint16_t* idx = world_indices + size_t(q.first_tri) * 3;
+  for (int64_t k = 0; k < int64_t(q.tri_count) * 3; k++) {
+    if (idx[k] >= limit) return false;
+  }
+  return true;
+}
+
+bool assign_quad_vertex_groups() {
+  for (int32_t c = 0; c < grid_cell_count; c++) {
+    const GridCell& cell = grid_cells[c];
+    for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) quads[q].vertex_slot = cell.vertex_slot;
+  }
+  // Each quad that a cell reaches is checked once, with its final group.
+  std::vector<bool> checked(size_t(quad_count), false);
+  for (int32_t c = 0; c < grid_cell_count; c++) {
+    const GridCell& cell = grid_cells[c];
+    for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) {
+      if (checked[size_t(q)]) continue;
+      checked[size_t(q)] = true;
+      if (!quad_indices_in_group(quads[q])) return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,196 @@
+// The tables of the .qad file: header, grid cells, quads, triangle normals,
+// placed objects and the scenario textures, each checked against the tables it
+// addresses before anything reads it.
+#include "graphics/scenario.h"
+#include "graphics/scenario_load.h"
+#include "graphics/texture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+static const int QadHeaderSize = 48;
+static const int NameSize = 32;
+static const int CellRecordSize = 44;
+static const int QuadRecordSize = 128;
+static const int NormalRecordSize = 12;
+static const int PlacedRecordSize = 100;
+static const int SurfaceRecordSize = 156;
+static const int TextureSurfaceSize = ScenarioTextureLimit * 2;
+
+bool read_qad_header(BinaryReader* r, QadHeader* h) {
+  uint8_t b[QadHeaderSize];
+  if (!reader_read(r, b, sizeof b)) return false;
+  h->cols = get_i32(b + 8);
+  h->rows = get_i32(b + 12);
+  h->cells = get_i32(b + 16);
+  h->quads = get_i32(b + 20);
+  h->textures = get_i32(b + 24);
+  h->object_types = get_i32(b + 28);
+  h->normals = get_i32(b + 32);
+  h->placed_objects = get_i32(b + 40);
+  h->surface_types = get_i32(b + 44);
+
+  // The grid must address only existing cells.
+  if (h->cols < 1 || h->rows < 1 || h->cells > CellLimit || int64_t(h->cols) * h->rows > h->cells) return false;
+  if (h->quads < 0 || h->quads > QuadLimit) return false;
+  if (h->textures < 0 || h->textures > ScenarioTextureLimit) return false;
+  if (h->object_types < 0 || h->object_types > ObjectTypeLimit) return false;
+  if (h->normals < 0 || h->placed_objects < 0) return false;
+  if (h->surface_types < 0 || h->surface_types > SurfaceTypeLimit) return false;
+
+  // All sections must be in the file: no table is allocated for data that is
+  // not there.
+  int64_t bytes = int64_t(h->textures) * NameSize + int64_t(h->object_types) * (NameSize + 2) +
+                  int64_t(h->cells) * CellRecordSize + int64_t(h->quads) * QuadRecordSize +
+                  int64_t(h->normals) * NormalRecordSize + int64_t(h->placed_objects) * PlacedRecordSize;
+  if (h->surface_types > 0) bytes += int64_t(h->surface_types) * SurfaceRecordSize + TextureSurfaceSize;
+  return reader_holds(r, bytes, 1);
+}
+
+// calloc of count entries into *table; count 0 leaves it null. False when
+// memory runs out.
+template <typename T>
+static bool allocate(T** table, int64_t count) {
+  *table = nullptr;
+  if (count <= 0) return true;
+  *table = static_cast<T*>(calloc(size_t(count), sizeof(T)));
+  return *table != nullptr;
+}
+
+bool allocate_world_tables(const QadHeader& h) {
+  return allocate(&quads, h.quads) && allocate(&grid_cells, h.cells) && allocate(&tri_normals, h.normals) &&
+         allocate(&quad_sort_list, h.quads) && allocate(&object_types, h.object_types) &&
+         allocate(&placed_objects, h.placed_objects) && allocate(&billboard_ranges, h.placed_objects);
+}
+
+bool read_names(BinaryReader* r, int32_t count, char (*names)[32]) {
+  for (int32_t i = 0; i < count; i++) {
+    if (!reader_read(r, names[i], NameSize)) return false;
+    names[i][NameSize - 1] = '\0';
+  }
+  return true;
+}
+
+static void decode_cell(const uint8_t* b, GridCell* c) {
+  c->first_quad = get_i32(b + 12);
+  c->quad_count = get_i32(b + 16);
+  get_f32s(b + 20, c->centre, 3);
+  c->radius = get_f32(b + 32);
+  c->first_object = get_i16(b + 36);
+  c->object_count = get_i16(b + 38);
+  c->vertex_slot = get_i16(b + 40);
+}
+
+static void decode_quad(const uint8_t* b, Quad* q) {
+  q->first_tri = get_i32(b + 0);
+  q->tri_count = get_i32(b + 4);
+  for (int k = 0; k < 3; k++) q->texture[k] = get_i16(b + 8 + 2 * k);
+  q->flags = get_i16(b + 14);
+  q->sort_value = get_i16(b + 16);
+  q->vertex_slot = get_i16(b + 18);
+  for (int k = 0; k < 3; k++) {
+    get_f32s(b + 20 + 32 * k, q->layer_constants[k], 8);
+    q->constant_id[k] = get_i32(b + 116 + 4 * k);
+  }
+}
+
+static void decode_placed_object(const uint8_t* b, PlacedObject* o) {
+  std::memcpy(o->name, b, NameSize);
+  o->name[NameSize - 1] = '\0';
+  o->type = get_i16(b + 32);
+  get_f32s(b + 36, o->pos, 3);
+  o->scale = get_f32(b + 52);
+  get_f32s(b + 56, o->orient, 9);
+  o->no_object_pass = get_i16(b + 92);
+  o->shade = get_i16(b + 94);
+  o->track_dist = get_f32(b + 96);
+  o->track_index = 0;
+  o->track_frac = 0.0f;
+}
+
+// A range first ... first + count - 1 inside a table of size entries.
+static bool range_inside(int64_t first, int64_t count, int64_t size) {
+  return first >= 0 && count >= 0 && first + count <= size;
+}
+
+static bool cells_valid(const QadHeader& h) {
+  for (int32_t c = 0; c < h.cells; c++) {
+    const GridCell& cell = grid_cells[c];
+    if (!range_inside(cell.first_quad, cell.quad_count, h.quads)) return false;
+    if (!range_inside(cell.first_object, cell.object_count, h.placed_objects)) return false;
+    if (cell.vertex_slot < 0 || cell.vertex_slot >= VertexGroupLimit) return false;
+  }
+  return true;
+}
+
+// Every quad's triangles lie in the index list and have a normal.
+static bool quads_valid(const QadHeader& h) {
+  int64_t triangles = world_index_count / 3;
+  if (h.normals < triangles) triangles = h.normals;
+  for (int32_t q = 0; q < h.quads; q++) {
+    if (!range_inside(quads[q].first_tri, quads[q].tri_count, triangles)) return false;
+  }
+  return true;
+}
+
+static bool placed_objects_valid(const QadHeader& h) {
+  for (int32_t j = 0; j < h.placed_objects; j++) {
+    if (placed_objects[j].type < 0 || placed_objects[j].type >= h.object_types) return false;
+  }
+  return true;
+}
+
+bool read_world_tables(BinaryReader* r, const QadHeader& h) {
+  uint8_t b[QuadRecordSize];
+  grid_cols = h.cols;
+  grid_rows = h.rows;
+  for (int32_t c = 0; c < h.cells; c++) {
+    if (!reader_read(r, b, CellRecordSize)) return false;
+    decode_cell(b, &grid_cells[c]);
+  }
+  grid_cell_count = h.cells;
+  for (int32_t q = 0; q < h.quads; q++) {
+    if (!reader_read(r, b, QuadRecordSize)) return false;
+    decode_quad(b, &quads[q]);
+  }
+  quad_count = h.quads;
+  for (int32_t t = 0; t < h.normals; t++) {
+    if (!reader_read(r, b, NormalRecordSize)) return false;
+    get_f32s(b, tri_normals[t], 3);
+  }
+  tri_normal_count = h.normals;
+  for (int32_t j = 0; j < h.placed_objects; j++) {
+    if (!reader_read(r, b, PlacedRecordSize)) return false;
+    decode_placed_object(b, &placed_objects[j]);
+  }
+  placed_object_count = h.placed_objects;
+  return cells_valid(h) && quads_valid(h) && placed_objects_valid(h);
+}
+
+void map_quad_textures(const int16_t* mapping, int32_t count) {
+  for (int32_t q = 0; q < quad_count; q++) {
+    for (int k = 0; k < 3; k++) {
+      int16_t t = quads[q].texture[k];
+      quads[q].texture[k] = (t >= 0 && t < count) ? mapping[t] : int16_t(0);
+    }
+  }
+}
+
+// A texture that fails to load maps to slot 0; the following ones take the
+// next free slots, so slots and numbers in the file differ from there on.
+void load_world_textures(const char (*names)[32], int32_t count, int16_t* mapping) {
+  for (int32_t i = 0; i < count; i++) scenario_textures[i] = nullptr;
+  for (int32_t i = 0; i < count; i++) {
+    char path[256];
+    PlatTexture* t = nullptr;
+    if (scenario_path(path, "Scenarios\\%s\\Textures\\%s.tga", scenario_name, names[i])) {
+      t = load_texture_or_warn(path, nullptr, true, &texture_average_colour[scenario_texture_count]);
+    }
+    if (t) {
+      mapping[i] = int16_t(scenario_texture_count);
+      scenario_textures[scenario_texture_count++] = t;
+    } else {
+      mapping[i] = 0;
+    }
+  }
+}

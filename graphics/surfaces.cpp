@@ -1,0 +1,57 @@
+// Ground surface types (grip, dust, tyre marks) and the surface type of every
+// texture slot; a scenario without surface types gets the one "Default"
+// surface with full grip for every texture.
+#include "graphics/scenario.h"
+#include "graphics/scenario_load.h"
+
+#include <cstring>
+
+SurfaceType surface_types[SurfaceTypeLimit];
+int32_t surface_type_count = 0;
+int16_t texture_surface[ScenarioTextureLimit];
+
+const int GroundLayerCount[16] = {3, 3, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+
+static const int SurfaceRecordSize = 156;
+
+static void decode_surface(const uint8_t* b, SurfaceType* s) {
+  *s = SurfaceType{};
+  std::memcpy(s->name, b, sizeof s->name);
+  s->name[sizeof s->name - 1] = '\0';
+  s->dust = get_i16(b + 64);
+  s->grip_front = get_i16(b + 66);
+  s->grip_rear = get_i16(b + 68);
+  s->reserved70 = get_i16(b + 70);
+  s->reserved72 = get_i16(b + 72);
+  s->marks = get_i16(b + 74);
+  s->reserved76 = b[76];
+  s->no_contact = get_i16(b + 140);
+}
+
+bool read_surface_types(BinaryReader* r, int32_t count) {
+  if (count == 0) {
+    std::memset(texture_surface, 0, sizeof texture_surface);
+    SurfaceType& d = surface_types[0];
+    d = SurfaceType{};
+    std::strcpy(d.name, "Default");
+    d.grip_front = 100;
+    d.grip_rear = 100;
+    d.marks = 1;
+    surface_type_count = 1;
+    return true;
+  }
+  uint8_t b[SurfaceRecordSize];
+  for (int32_t i = 0; i < count; i++) {
+    if (!reader_read(r, b, sizeof b)) return false;
+    decode_surface(b, &surface_types[i]);
+  }
+  surface_type_count = count;
+  uint8_t table[ScenarioTextureLimit * 2];
+  if (!reader_read(r, table, sizeof table)) return false;
+  // Every texture slot must name an existing surface type.
+  for (int t = 0; t < ScenarioTextureLimit; t++) {
+    texture_surface[t] = get_i16(table + 2 * t);
+    if (texture_surface[t] < 0 || texture_surface[t] >= count) return false;
+  }
+  return true;
+}

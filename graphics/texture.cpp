@@ -1,0 +1,193 @@
+// Texture loading through the packed-texture cache. A packed file (".ptx",
+// little-endian) holds: u32 compression flag (bit 0) | source bits << 8;
+// u32 width and height of level 0; u32 level count | average colour << 8;
+// then per level u32 byte count s, u32 0 and s bytes of the level exactly as
+// the locked device level holds it. Its write time is the Targa file's.
+#include "graphics/texture.h"
+
+#include "app/services.h"
+#include "graphics/texture_image.h"
+#include "platform/plat_files.h"
+#include "vehicle/vecmath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Longest path the loader builds; a longer one is refused, not cut.
+static const size_t PathSize = 512;
+
+// The colour key of the level conversion: opaque black becomes transparent
+// black, which the DXT1 and DXT5 formats keep.
+static const uint32_t ColourKey = 0xFF000000u;
+
+static PlatFormat device_format(int32_t bits, bool compressed) {
+  if (bits == 16) return compressed ? PLAT_FORMAT_DXT1 : PLAT_FORMAT_X1R5G5B5;
+  if (bits == 24) return compressed ? PLAT_FORMAT_DXT1 : PLAT_FORMAT_X8R8G8B8;
+  return compressed ? PLAT_FORMAT_DXT5 : PLAT_FORMAT_A8R8G8B8;
+}
+
+static PlatFormat source_format(int32_t bits) {
+  if (bits == 16) return PLAT_FORMAT_X1R5G5B5;
+  return bits == 24 ? PLAT_FORMAT_X8R8G8B8 : PLAT_FORMAT_A8R8G8B8;
+}
+
+static bool read_u32(FILE* f, uint32_t* v) {
+  uint8_t b[4];
+  if (fread(b, 1, 4, f) != 4) return false;
+  *v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  return true;
+}
+
+static bool write_u32(FILE* f, uint32_t v) {
+  uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  return fwrite(b, 1, 4, f) == 4;
+}
+
+PlatTexture* load_packed_texture(const char* packed_path, uint32_t* average_colour) {
+  FILE* f = plat_fopen(packed_path, "rb");
+  if (!f) return nullptr;
+  uint32_t header[4];
+  for (uint32_t& h : header) {
+    if (!read_u32(f, &h)) {
+      fclose(f);
+      return nullptr;
+    }
+  }
+  bool compressed = (header[0] & 1) != 0;
+  uint32_t bits = header[0] >> 8;
+  if (bits != 16 && bits != 24 && bits != 32) {
+    fclose(f);
+    return nullptr;
+  }
+  if (average_colour) *average_colour = header[3] >> 8;
+  // Sides beyond the device's limit (or beyond i32) are refused by the device.
+  int32_t width = header[1] > 0x7fffffffu ? -1 : int32_t(header[1]);
+  int32_t height = header[2] > 0x7fffffffu ? -1 : int32_t(header[2]);
+  int32_t levels = int32_t(header[3] & 0xFF);
+  PlatTexture* t = plat_create_texture(width, height, levels, device_format(int32_t(bits), compressed));
+  if (!t) {
+    fclose(f);
+    return nullptr;
+  }
+  for (int32_t i = 0; i < levels; i++) {
+    uint32_t size = 0, reserved = 0;
+    PlatLockedLevel level;
+    bool ok = read_u32(f, &size) && read_u32(f, &reserved) && plat_lock_texture(t, 0, i, PLAT_LOCK_NORMAL, &level);
+    if (!ok) {
+      fclose(f);
+      plat_texture_release(t);
+      return nullptr;
+    }
+    // The level's size is fixed by the device layout; any other count is a
+    // damaged file.
+    ok = size == level.size && fread(level.bits, 1, size, f) == size;
+    plat_unlock_texture(t, 0, i);
+    if (!ok) {
+      fclose(f);
+      plat_texture_release(t);
+      return nullptr;
+    }
+  }
+  fclose(f);
+  return t;
+}
+
+// Opens the packed file for writing; a read-only one is made writable once.
+static FILE* open_packed_for_writing(const char* path) {
+  FILE* q = plat_fopen(path, "wb");
+  if (!q && plat_file_exists(path)) {
+    plat_set_read_only(path, false);
+    q = plat_fopen(path, "wb");
+  }
+  return q;
+}
+
+PlatTexture* load_texture(const char* file_name, const char* folder, bool compressed, uint32_t* average_colour) {
+  if (!file_name) return nullptr;
+  char path[PathSize], packed[PathSize];
+  int n = folder ? snprintf(path, sizeof path, "%s\\%s", folder, file_name)
+                 : snprintf(path, sizeof path, "%s", file_name);
+  if (n < 0 || size_t(n) >= sizeof path - 4) return nullptr;
+  memcpy(packed, path, sizeof packed);
+  replace_extension(packed, sizeof packed, "ptx");
+
+  FILE* f = plat_fopen(path, "rb");
+  if (!f) return load_packed_texture(packed, average_colour);
+
+  uint64_t stamp = 0, packed_stamp = 0;
+  bool have_stamp = plat_get_write_time(path, &stamp);
+  if (have_stamp && plat_file_exists(packed) && plat_get_write_time(packed, &packed_stamp) &&
+      packed_stamp == stamp) {
+    fclose(f);
+    return load_packed_texture(packed, average_colour);
+  }
+
+  debug_printf("Packing Texture: %s\n", path);
+  TargaImage image = {0, 0, 0, nullptr};
+  if (!read_targa_header(f, &image.width, &image.height, &image.bits)) {
+    fclose(f);
+    return nullptr;
+  }
+  const int32_t levels = mip_level_count(image.width, image.height);
+  PlatTexture* t = plat_create_texture(image.width, image.height, levels, device_format(image.bits, compressed));
+  if (!t) {
+    fclose(f);
+    return nullptr;
+  }
+  const int32_t bytes = targa_pixel_bytes(image.bits);
+  image.pixels = static_cast<uint8_t*>(malloc(size_t(image.width) * size_t(image.height) * size_t(bytes)));
+  bool rows_read = image.pixels && read_targa_rows(f, &image);
+  fclose(f);
+  if (!rows_read) {
+    free(image.pixels);
+    plat_texture_release(t);
+    return nullptr;
+  }
+
+  uint32_t average = targa_average_colour(image);
+  if (average_colour) *average_colour = average;
+
+  FILE* q = open_packed_for_writing(packed);
+  // A packed file that could not be written completely is removed rather than
+  // stamped, so the next load packs the image again.
+  bool written = q && write_u32(q, uint32_t(image.bits) << 8 | (compressed ? 1u : 0u)) &&
+                 write_u32(q, uint32_t(image.width)) && write_u32(q, uint32_t(image.height)) &&
+                 write_u32(q, average << 8 | uint32_t(levels));
+
+  for (int32_t i = 0; i < levels; i++) {
+    if (i > 0) targa_shrink(&image);
+    PlatGfxResult r = plat_load_texture_level(t, 0, i, image.pixels, source_format(image.bits),
+                                              image.width * bytes, image.width, image.height, ColourKey);
+    if (r != PLAT_GFX_OK) written = false;
+    PlatLockedLevel level;
+    if (plat_lock_texture(t, 0, i, PLAT_LOCK_READ_ONLY, &level)) {
+      if (q && written)
+        written = write_u32(q, level.size) && write_u32(q, 0) && fwrite(level.bits, 1, level.size, q) == level.size;
+      plat_unlock_texture(t, 0, i);
+    } else {
+      written = false;
+    }
+  }
+  free(image.pixels);
+
+  if (q) {
+    if (fclose(q) != 0) written = false;
+    if (written && have_stamp) plat_set_write_time(packed, stamp);
+    else plat_remove_file(packed);
+  }
+  return t;
+}
+
+PlatTexture* load_texture_or_warn(const char* file_name, const char* folder, bool compressed,
+                                  uint32_t* average_colour) {
+  PlatTexture* t = load_texture(file_name, folder, compressed, average_colour);
+  if (!t) debug_printf(" Loading \"%s\" failed !\n", file_name ? file_name : "");
+  return t;
+}
+
+void release_texture(PlatTexture** texture) {
+  if (!texture || !*texture) return;
+  plat_texture_release(*texture);
+  *texture = nullptr;
+}

@@ -1,0 +1,204 @@
+// Controller input: device start-up, the per-frame poll that drains the
+// window messages and reads mouse, keyboard and game controller into
+// Controller, and shut-down.
+#include "input/controllers.h"
+
+#include "app/application.h"
+#include "app/services.h"
+#include "app/session.h"
+#include "platform/plat_ini.h"
+
+#include <cmath>
+#include <cstring>
+
+ControllerState Controller;
+bool PedalOnSlider = false;
+int32_t PedalAxis = PLAT_JOY_Y;
+
+static bool InputCreated = false;
+static PlatInputDevice KeyboardDevice = -1;
+static PlatInputDevice MouseDevice = -1;
+static PlatInputDevice GameController = -1;
+
+// Watched keys: DirectInput key code and KeyFlags bit.
+struct WatchedKey {
+  uint8_t code;
+  uint32_t bit;
+};
+static const WatchedKey WatchedKeys[] = {
+    {0x2A, KEY_FLAG_SHIFT}, {0x1D, KEY_FLAG_CTRL}, {0x3B, KEY_FLAG_F1}, {0x20, KEY_FLAG_D},  {0x13, KEY_FLAG_R},
+    {0x01, KEY_FLAG_ESCAPE}, {0x19, KEY_FLAG_P},  {0x2F, KEY_FLAG_V},  {0x3F, KEY_FLAG_F5},
+};
+
+// Keyboard driving keys (DirectInput key codes).
+static const int KeyLeft = 0xCB, KeyRight = 0xCD, KeyUp = 0xC8, KeyDown = 0xD0;
+
+// Keyboard axes swing through 1 in an eighth of a second.
+static const float KeyboardAxisRate = 8.0f;  // 1/s
+
+// Raw controller axis 0 ... 65535 to -1 ... just under +1: (raw - 32768) x 2^-15.
+static const float AxisScale = 3.0517578125e-05f;
+
+// Device type classes (low byte of the device type).
+static bool is_game_controller(uint32_t type) {
+  uint32_t t = type & 0xFF;
+  return t == PLAT_DEVICE_JOYSTICK || t == PLAT_DEVICE_GAMEPAD || t == PLAT_DEVICE_DRIVING;
+}
+
+// The pedal axis: [Controller] PedalAxis of Config.ini (0 ... 7) when given,
+// else the program's own choice.
+static int32_t choose_pedal_axis() {
+  int32_t fallback = PedalOnSlider ? PLAT_JOY_SLIDER : PLAT_JOY_Y;
+  int32_t axis = plat_ini_get_int("Controller", "PedalAxis", fallback, "Config.ini");
+  return axis >= 0 && axis < PLAT_JOY_AXES ? axis : fallback;
+}
+
+static PlatInputDevice open_device(const PlatDeviceInstance* d) {
+  PlatInputDevice device = plat_input_open(d->instance_guid);
+  plat_input_acquire(device);
+  return device;
+}
+
+void init_controllers() {
+  if (InputCreated) release_controllers();
+  memset(Controller.KeyboardState, 0, sizeof Controller.KeyboardState);
+  Controller.KeyFlags = 0;
+  Controller.KeyFlagsChanged = 0;
+  Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
+  Controller.InputMode = INPUT_MODE_KEYBOARD;
+  Controller.DeviceCount = 0;
+  PedalAxis = choose_pedal_axis();
+
+  char error[256];
+  if (!plat_input_create(error, sizeof error)) {
+    debug_printf("DirectInput8Create(): %s\n", error);
+    return;
+  }
+  InputCreated = true;
+
+  Controller.DeviceCount = plat_input_enum_devices(Controller.DeviceList, 64);
+  const PlatDeviceInstance* keyboard = nullptr;
+  const PlatDeviceInstance* mouse = nullptr;
+  const PlatDeviceInstance* controller = nullptr;
+  for (int i = 0; i < Controller.DeviceCount; i++) {
+    const PlatDeviceInstance* d = &Controller.DeviceList[i];
+    debug_printf("DiDevice #%i: %s (%s)\n", i, d->product_name, d->instance_name);
+    if ((d->dev_type & 0xFF) == PLAT_DEVICE_MOUSE && !mouse) mouse = d;
+    if ((d->dev_type & 0xFF) == PLAT_DEVICE_KEYBOARD && !keyboard) keyboard = d;
+    if (is_game_controller(d->dev_type) && !controller) controller = d;
+  }
+
+  if (keyboard) KeyboardDevice = open_device(keyboard);
+  if (mouse) MouseDevice = open_device(mouse);
+  if (controller) GameController = open_device(controller);
+  if (GameController >= 0) Controller.InputMode = INPUT_MODE_CONTROLLER;
+}
+
+// A read that finds the device lost or not acquired acquires it and reads once more.
+static bool needs_acquire(uint32_t result) {
+  return result == PLAT_INPUT_LOST || result == PLAT_INPUT_NOT_ACQUIRED;
+}
+
+static float move_toward(float value, float target, float rate) {
+  float delta = target - value;
+  if (std::fabs(delta) < rate) return target;
+  return delta > 0.0f ? value + rate : value - rate;
+}
+
+static void keyboard_axes() {
+  const uint8_t* keys = Controller.KeyboardState;
+  float rate = KeyboardAxisRate * FrameTime;
+  float steer = keys[KeyRight] ? 1.0f : keys[KeyLeft] ? -1.0f : 0.0f;  // Right wins over Left
+  Controller.SteerAxis = move_toward(Controller.SteerAxis, steer, rate);
+  Controller.AccelAxis = move_toward(Controller.AccelAxis, keys[KeyUp] ? 1.0f : 0.0f, rate);
+  Controller.BrakeAxis = move_toward(Controller.BrakeAxis, keys[KeyDown] ? 1.0f : 0.0f, rate);
+}
+
+static float scaled_axis(int32_t raw) { return float(raw - 32768) * AxisScale; }
+
+// The combined pedal: below the centre the accelerator, above it the brake.
+static void controller_axes(const PlatJoystickState& joy) {
+  Controller.SteerAxis = scaled_axis(joy.axis[PLAT_JOY_X]);
+  float pedal = scaled_axis(joy.axis[PedalAxis]);
+  if (pedal < 0.0f) {
+    Controller.AccelAxis = -pedal;
+    Controller.BrakeAxis = 0.0f;
+  } else {
+    Controller.BrakeAxis = pedal;
+    Controller.AccelAxis = 0.0f;
+  }
+}
+
+void poll_controllers() {
+  uint32_t previous = Controller.KeyFlags;
+  Controller.KeyFlags = 0;
+  LastChar = 0;
+  KeyEvent = 0;
+  LastKey = 0;
+
+  plat_input_begin_frame();
+  while (pump_one_message()) {
+  }
+
+  if (MouseDevice >= 0) {
+    PlatMouseState mouse;
+    uint32_t r = plat_input_read_mouse(MouseDevice, &mouse);
+    if (needs_acquire(r)) {
+      plat_input_acquire(MouseDevice);
+      r = plat_input_read_mouse(MouseDevice, &mouse);
+    }
+    if (r == PLAT_INPUT_OK) {
+      Controller.MouseDX = mouse.dx;
+      Controller.MouseDY = mouse.dy;
+      Controller.MouseButtons = 0;
+      for (int i = 0; i < 4; i++)
+        if (mouse.buttons[i]) Controller.MouseButtons |= 1u << i;
+    }
+  }
+
+  if (KeyboardDevice >= 0) {
+    uint8_t keys[256];
+    uint32_t r = plat_input_read_keyboard(KeyboardDevice, keys);
+    if (needs_acquire(r)) {
+      plat_input_acquire(KeyboardDevice);
+      r = plat_input_read_keyboard(KeyboardDevice, keys);
+    }
+    if (r == PLAT_INPUT_OK) {
+      memcpy(Controller.KeyboardState, keys, sizeof keys);
+      for (const WatchedKey& k : WatchedKeys) {
+        if (k.bit == KEY_FLAG_F5 && GameController < 0) continue;
+        if (keys[k.code]) Controller.KeyFlags |= k.bit;
+      }
+      if (Controller.InputMode == INPUT_MODE_KEYBOARD) keyboard_axes();
+    }
+  }
+
+  if (GameController >= 0) {
+    PlatJoystickState joy;
+    plat_input_poll(GameController);
+    uint32_t r = plat_input_read_joystick(GameController, &joy);
+    if (needs_acquire(r)) {
+      plat_input_acquire(GameController);
+      plat_input_poll(GameController);
+      r = plat_input_read_joystick(GameController, &joy);
+    }
+    if (r == PLAT_INPUT_OK && Controller.InputMode != INPUT_MODE_KEYBOARD) controller_axes(joy);
+  }
+
+  Controller.KeyFlagsChanged = previous ^ Controller.KeyFlags;
+}
+
+void release_controllers() {
+  PlatInputDevice* devices[3] = {&MouseDevice, &KeyboardDevice, &GameController};
+  for (PlatInputDevice* d : devices) {
+    if (*d < 0) continue;
+    plat_input_unacquire(*d);
+    plat_input_close(*d);
+    *d = -1;
+  }
+  if (InputCreated) plat_input_destroy();
+  InputCreated = false;
+}
+
+uint32_t keys_pressed() { return Controller.KeyFlagsChanged & Controller.KeyFlags & 0xFFFFu; }
+uint32_t keys_released() { return Controller.KeyFlagsChanged & ~Controller.KeyFlags & 0xFFFFu; }

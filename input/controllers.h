@@ -1,0 +1,64 @@
+// Controller input: the keyboard, mouse and game controller (wheel with one
+// combined accelerator/brake pedal axis), opened at start-up and polled once
+// per frame into the global controller state.
+#pragma once
+#include "platform/plat_input.h"
+
+#include <cstdint>
+
+// Watched keys: their bits in KeyFlags (DirectInput key code in brackets).
+enum : uint32_t {
+  KEY_FLAG_SHIFT = 0x0001,   // Left Shift [0x2A]: gear up, on release
+  KEY_FLAG_CTRL = 0x0002,    // Left Ctrl [0x1D]: gear down, on release
+  KEY_FLAG_F1 = 0x0004,      // F1 [0x3B]: next camera mode, on press
+  KEY_FLAG_D = 0x0008,       // D [0x20]: debug text
+  KEY_FLAG_R = 0x0010,       // R [0x13]: car back onto the road
+  KEY_FLAG_ESCAPE = 0x0100,  // Escape [0x01]: ends the drive
+  KEY_FLAG_P = 0x0400,       // P [0x19]: screenshot
+  KEY_FLAG_V = 0x0800,       // V [0x2F]: free camera
+  KEY_FLAG_F5 = 0x2000,      // F5 [0x3F]: keyboard / game controller; only with a game controller open
+};
+
+// InputMode values.
+enum : int32_t {
+  INPUT_MODE_KEYBOARD = 0,    // the arrow keys drive the three axes
+  INPUT_MODE_CONTROLLER = 2,  // the game controller drives them
+};
+
+struct ControllerState {
+  uint32_t KeyFlags;         // watched keys held at the last poll
+  uint32_t KeyFlagsChanged;  // previous poll's KeyFlags XOR this poll's
+  float SteerAxis;           // -1 full left ... +1 full right
+  float AccelAxis;           // 0 ... 1
+  float BrakeAxis;           // 0 ... 1
+  int32_t MouseDX, MouseDY;  // mouse motion reported by the last poll
+  uint32_t MouseButtons;     // bit i: mouse button i + 1 held (i = 0 ... 3)
+  int32_t InputMode;         // INPUT_MODE_...; the F5 command switches it (XOR 2)
+  uint8_t KeyboardState[256];  // by DirectInput key code; non-zero = held
+  PlatDeviceInstance DeviceList[64];  // attached devices found at start-up
+  int32_t DeviceCount;
+};
+extern ControllerState Controller;
+
+// Which program this is: false reads the combined pedal from the controller's
+// Y axis (drivetest), true from its first slider (drivetest_slider). Set by
+// the program's entry point before start-up.
+extern bool PedalOnSlider;
+// Controller axis carrying the combined pedal, in the order X, Y, Z, Rx, Ry,
+// Rz, first slider, second slider (0 ... 7): 1 or 6 by PedalOnSlider unless
+// Config.ini's [Controller] PedalAxis names another (read by init_controllers).
+extern int32_t PedalAxis;
+
+// Start-up: lists the attached devices ("DiDevice #%i: %s (%s)\n"), opens the
+// first keyboard, mouse and game controller; InputMode 2 with a controller.
+void init_controllers();
+// Once per frame: clears the frame's key messages (LastKey, LastChar,
+// KeyEvent), drains the window messages, then reads mouse, keyboard and game
+// controller into Controller. The keyboard axes move at 8 x FrameTime per poll.
+void poll_controllers();
+// Shut-down: releases the devices and the input system.
+void release_controllers();
+
+// Watched keys newly pressed or released in the last poll (bits of the low 16).
+uint32_t keys_pressed();
+uint32_t keys_released();

@@ -1,0 +1,33 @@
+// Inside the platform layer: the one funnel all input passes through. The
+// window system's events (sdl backend) and the input script change device
+// state and queue window messages only through these calls.
+#pragma once
+#include <cstdint>
+
+// A key by DirectInput code went down or up (repeat: an auto-repeated
+// key-down of a held key). Sets the keyboard state and queues the key message
+// with the key's virtual-key code, as a system key message for F10 and while
+// Alt is held.
+void plat_funnel_key(int dik, bool down, bool repeat);
+// Queues a message for the window (dropped when the queue is full).
+void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam);
+void plat_funnel_mouse_motion(int32_t dx, int32_t dy);
+void plat_funnel_mouse_button(int index, bool down);  // index 0 ... 3
+void plat_funnel_axis(int index, int32_t raw);        // index 0 ... 7, raw 0 ... 65535
+void plat_funnel_joy_button(int index, bool down);    // index 0 ... 31
+// The window lost the keyboard focus: every acquired device reports itself
+// lost once, so the reader acquires it again.
+void plat_funnel_focus_lost();
+// The window needs painting.
+void plat_funnel_invalidate();
+// Takes in everything delivered so far: the backend's pending events, then
+// the script events that are due.
+void plat_funnel_pump();
+
+// Virtual-key code of a DirectInput key code (0 when the key has none).
+int plat_vk_from_dik(int dik);
+
+// Script side of the funnel.
+void plat_script_deliver_due();         // feeds the due events into the funnel
+bool plat_script_moves_controller();    // the script has controller axis events
+void plat_script_begin_frame();         // the next frame number becomes due

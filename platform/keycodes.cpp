@@ -1,0 +1,80 @@
+// Windows virtual-key codes of the DirectInput key codes (US layout, numpad
+// digits as with Num Lock on). DirectInput codes are set-1 scan codes, with
+// bit 7 marking the extended keys.
+#include "platform/input_funnel.h"
+
+struct KeyPair {
+  uint8_t dik;
+  uint8_t vk;
+};
+
+static const KeyPair KeyTable[] = {
+    {0x01, 0x1B},  // Escape
+    {0x02, '1'}, {0x03, '2'}, {0x04, '3'}, {0x05, '4'}, {0x06, '5'},
+    {0x07, '6'}, {0x08, '7'}, {0x09, '8'}, {0x0A, '9'}, {0x0B, '0'},
+    {0x0C, 0xBD},  // - _
+    {0x0D, 0xBB},  // = +
+    {0x0E, 0x08},  // Backspace
+    {0x0F, 0x09},  // Tab
+    {0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 'R'}, {0x14, 'T'},
+    {0x15, 'Y'}, {0x16, 'U'}, {0x17, 'I'}, {0x18, 'O'}, {0x19, 'P'},
+    {0x1A, 0xDB},  // [
+    {0x1B, 0xDD},  // ]
+    {0x1C, 0x0D},  // Enter
+    {0x1D, 0x11},  // Left Ctrl
+    {0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'}, {0x22, 'G'},
+    {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'},
+    {0x27, 0xBA},  // ;
+    {0x28, 0xDE},  // '
+    {0x29, 0xC0},  // `
+    {0x2A, 0x10},  // Left Shift
+    {0x2B, 0xDC},  // backslash
+    {0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'}, {0x2F, 'V'}, {0x30, 'B'},
+    {0x31, 'N'}, {0x32, 'M'},
+    {0x33, 0xBC},  // ,
+    {0x34, 0xBE},  // .
+    {0x35, 0xBF},  // /
+    {0x36, 0x10},  // Right Shift
+    {0x37, 0x6A},  // numpad *
+    {0x38, 0x12},  // Left Alt
+    {0x39, 0x20},  // Space
+    {0x3A, 0x14},  // Caps Lock
+    {0x3B, 0x70}, {0x3C, 0x71}, {0x3D, 0x72}, {0x3E, 0x73}, {0x3F, 0x74},  // F1 ... F5
+    {0x40, 0x75}, {0x41, 0x76}, {0x42, 0x77}, {0x43, 0x78}, {0x44, 0x79},  // F6 ... F10
+    {0x45, 0x90},  // Num Lock
+    {0x46, 0x91},  // Scroll Lock
+    {0x47, 0x67}, {0x48, 0x68}, {0x49, 0x69},  // numpad 7 8 9
+    {0x4A, 0x6D},                              // numpad -
+    {0x4B, 0x64}, {0x4C, 0x65}, {0x4D, 0x66},  // numpad 4 5 6
+    {0x4E, 0x6B},                              // numpad +
+    {0x4F, 0x61}, {0x50, 0x62}, {0x51, 0x63},  // numpad 1 2 3
+    {0x52, 0x60},                              // numpad 0
+    {0x53, 0x6E},                              // numpad .
+    {0x56, 0xE2},                              // the extra key beside Left Shift
+    {0x57, 0x7A}, {0x58, 0x7B},                // F11, F12
+    {0x9C, 0x0D},                              // numpad Enter
+    {0x9D, 0x11},                              // Right Ctrl
+    {0xB5, 0x6F},                              // numpad /
+    {0xB7, 0x2C},                              // Print Screen
+    {0xB8, 0x12},                              // Right Alt
+    {0xC5, 0x13},                              // Pause
+    {0xC7, 0x24},                              // Home
+    {0xC8, 0x26},                              // Up
+    {0xC9, 0x21},                              // Page Up
+    {0xCB, 0x25},                              // Left
+    {0xCD, 0x27},                              // Right
+    {0xCF, 0x23},                              // End
+    {0xD0, 0x28},                              // Down
+    {0xD1, 0x22},                              // Page Down
+    {0xD2, 0x2D},                              // Insert
+    {0xD3, 0x2E},                              // Delete
+    {0xDB, 0x5B},                              // Left Windows
+    {0xDC, 0x5C},                              // Right Windows
+    {0xDD, 0x5D},                              // Menu
+};
+
+int plat_vk_from_dik(int dik) {
+  for (const KeyPair& k : KeyTable)
+    if (k.dik == dik) return k.vk;
+  return 0;
+}

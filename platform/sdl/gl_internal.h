@@ -1,0 +1,28 @@
+// Private to the OpenGL device: the GL headers and what its files share.
+#pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include "platform/gfx_internal.h"
+
+// S3TC and anisotropic filtering come from extensions that the core header
+// does not carry.
+#define DT_GL_COMPRESSED_RGBA_S3TC_DXT1 0x83F1
+#define DT_GL_COMPRESSED_RGBA_S3TC_DXT5 0x83F3
+#define DT_GL_TEXTURE_MAX_ANISOTROPY 0x84FE
+
+struct GlCaps {
+  bool s3tc;
+  bool anisotropy;
+  float max_anisotropy;
+  int32_t max_samples;
+};
+extern GlCaps GlCapabilities;
+
+// The MSAA frame that draws go into (back buffer).
+void gl_bind_back_buffer();
+
+// Fixed-function drawing (gl_draw.cpp).
+bool gl_draw_create();
+void gl_draw_release();
+void gl_draw(const GfxDraw& draw);

@@ -1,0 +1,36 @@
+// Inside the platform layer: what the sdl backend offers the backend-neutral
+// window and input code. Only platform/*.cpp and platform/sdl/*.cpp include it.
+#pragma once
+#include "platform/plat_input.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The hints of sdl_window.h; set before starting any SDL subsystem.
+void plat_sdl_set_hints();
+
+// The window (see sdl_window.h for what the graphics device may do with it).
+bool plat_sdl_window_create(const char* title, int x, int y, int width, int height);
+void plat_sdl_window_show();
+void plat_sdl_show_cursor(bool show);
+void plat_sdl_window_destroy();
+// Fills the window with a colour through SDL's software window surface.
+void plat_sdl_window_fill(uint8_t red, uint8_t green, uint8_t blue);
+
+// DirectInput key code of an SDL scancode (0 when the key has none).
+int plat_sdl_dik_from_scancode(int scancode);
+
+// Turns the SDL events that have arrived into funnel input and messages.
+void plat_sdl_pump_events();
+
+// Game controllers through SDL's joystick API (a wheel is a joystick to SDL).
+bool plat_sdl_input_create(char* error_name, size_t size);
+void plat_sdl_input_destroy();
+int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max);
+// Opens the joystick with this instance identity; its axes go to the funnel.
+bool plat_sdl_open_joystick(const uint8_t instance_guid[16]);
+void plat_sdl_close_joystick();
+// False when the opened joystick was unplugged.
+bool plat_sdl_joystick_attached();
+// SDL instance id of the opened joystick, -1 when none is open.
+int32_t plat_sdl_joystick_instance();

@@ -1,0 +1,91 @@
+// Game controllers through SDL's joystick API (SDL does not count a wheel as a
+// game controller): the list of attached joysticks and the one opened
+// joystick, whose axes and buttons arrive as SDL events (sdl_events.cpp).
+#include "platform/input_funnel.h"
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstring>
+
+// Instance identity: byte 0 the kind (3, an SDL joystick), bytes 4 ... 7 the
+// SDL instance id, bytes 12 ... 15 the tag the common input code checks.
+static const uint8_t KindSdlJoystick = 3;
+static const uint8_t IdentityTag[4] = {'d', 't', 'i', 'n'};
+
+static bool Started = false;
+static SDL_Joystick* Joystick = nullptr;
+
+bool plat_sdl_input_create(char* error_name, size_t size) {
+  plat_sdl_set_hints();
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    if (error_name && size) snprintf(error_name, size, "%s", SDL_GetError());
+    return false;
+  }
+  Started = true;
+  return true;
+}
+
+void plat_sdl_input_destroy() {
+  plat_sdl_close_joystick();
+  if (Started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  Started = false;
+}
+
+static uint32_t device_type(SDL_JoystickType type) {
+  switch (type) {
+    case SDL_JOYSTICK_TYPE_WHEEL: return PLAT_DEVICE_DRIVING;
+    case SDL_JOYSTICK_TYPE_GAMECONTROLLER: return PLAT_DEVICE_GAMEPAD;
+    default: return PLAT_DEVICE_JOYSTICK;
+  }
+}
+
+int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
+  if (!Started) return 0;
+  int n = 0;
+  int count = SDL_NumJoysticks();
+  for (int i = 0; i < count && n < max; i++) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    if (id < 0) continue;
+    PlatDeviceInstance* d = &out[n++];
+    memset(d, 0, sizeof *d);
+    d->instance_guid[0] = KindSdlJoystick;
+    memcpy(d->instance_guid + 4, &id, 4);
+    memcpy(d->instance_guid + 12, IdentityTag, 4);
+    SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
+    memcpy(d->product_guid, guid.data, 16);
+    d->dev_type = device_type(SDL_JoystickGetDeviceType(i));
+    const char* name = SDL_JoystickNameForIndex(i);
+    snprintf(d->product_name, sizeof d->product_name, "%s", name ? name : "");
+    snprintf(d->instance_name, sizeof d->instance_name, "%s", name ? name : "");
+  }
+  return n;
+}
+
+bool plat_sdl_open_joystick(const uint8_t instance_guid[16]) {
+  if (!Started || Joystick) return false;
+  SDL_JoystickID id;
+  memcpy(&id, instance_guid + 4, 4);
+  int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; i++) {
+    if (SDL_JoystickGetDeviceInstanceID(i) != id) continue;
+    Joystick = SDL_JoystickOpen(i);
+    if (!Joystick) return false;
+    // The state until the first events: where the axes and buttons stand now.
+    int axes = SDL_JoystickNumAxes(Joystick);
+    for (int a = 0; a < axes && a < PLAT_JOY_AXES; a++) plat_funnel_axis(a, int32_t(SDL_JoystickGetAxis(Joystick, a)) + 32768);
+    int buttons = SDL_JoystickNumButtons(Joystick);
+    for (int b = 0; b < buttons && b < 32; b++) plat_funnel_joy_button(b, SDL_JoystickGetButton(Joystick, b) != 0);
+    return true;
+  }
+  return false;
+}
+
+void plat_sdl_close_joystick() {
+  if (Joystick) SDL_JoystickClose(Joystick);
+  Joystick = nullptr;
+}
+
+bool plat_sdl_joystick_attached() { return Joystick && SDL_JoystickGetAttached(Joystick); }
+
+int32_t plat_sdl_joystick_instance() { return Joystick ? SDL_JoystickInstanceID(Joystick) : -1; }

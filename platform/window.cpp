@@ -1,0 +1,156 @@
+// The window and its message queue, common to both backends: the class table,
+// the queue with Windows' paint rule, the key-held table behind
+// plat_window_key_held, and the dispatch to the sdl backend's real window.
+#include "platform/plat_window.h"
+
+#include "platform/headless/headless_backend.h"
+#include "platform/input_funnel.h"
+#include "platform/plat_backend.h"
+#include "platform/sdl/sdl_backend.h"
+
+#include <cstring>
+#include <deque>
+
+struct WindowClass {
+  char name[64];
+  PlatWindowProc proc;
+};
+
+struct PlatWindowRecord {
+  PlatWindowProc proc;
+  bool visible;
+  bool needs_paint;
+};
+
+static WindowClass Classes[8];
+static int ClassCount = 0;
+
+static PlatWindowRecord TheWindow;
+static bool WindowExists = false;
+
+// Windows keeps at most 10,000 posted messages per thread; further posts fail.
+static const size_t MaxQueuedMessages = 10000;
+static std::deque<PlatMessage> Queue;
+
+static bool KeyHeld[256];
+static bool PaintedByDevice = false;
+static bool Windowed = false;
+
+static PlatWindow window_handle() { return WindowExists ? &TheWindow : nullptr; }
+
+bool plat_window_register_class(const char* class_name, PlatWindowProc proc) {
+  if (!class_name || !class_name[0] || !proc) return false;
+  for (int i = 0; i < ClassCount; i++)
+    if (strcmp(Classes[i].name, class_name) == 0) return false;
+  if (ClassCount >= int(sizeof Classes / sizeof Classes[0])) return false;
+  WindowClass& c = Classes[ClassCount++];
+  strncpy(c.name, class_name, sizeof c.name - 1);
+  c.name[sizeof c.name - 1] = 0;
+  c.proc = proc;
+  return true;
+}
+
+PlatWindow plat_window_create(const char* class_name, const char* title, int x, int y, int width, int height) {
+  if (WindowExists || !class_name) return nullptr;
+  PlatWindowProc proc = nullptr;
+  for (int i = 0; i < ClassCount; i++)
+    if (strcmp(Classes[i].name, class_name) == 0) proc = Classes[i].proc;
+  if (!proc) return nullptr;
+  if (plat_backend() == PLAT_BACKEND_SDL) {
+    if (!plat_sdl_window_create(title ? title : "", x, y, width, height)) return nullptr;
+  } else {
+    plat_headless_window_reset();
+  }
+  TheWindow = PlatWindowRecord{proc, false, false};
+  WindowExists = true;
+  Queue.clear();
+  memset(KeyHeld, 0, sizeof KeyHeld);
+  return &TheWindow;
+}
+
+void plat_window_show(PlatWindow window) {
+  if (!window || window != window_handle()) return;
+  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_window_show();
+  TheWindow.visible = true;
+  TheWindow.needs_paint = true;
+}
+
+void plat_window_show_cursor(bool show) {
+  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_show_cursor(show);
+}
+
+void plat_window_destroy(PlatWindow window) {
+  if (!window || window != window_handle()) return;
+  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_window_destroy();
+  WindowExists = false;
+  Queue.clear();
+  memset(KeyHeld, 0, sizeof KeyHeld);
+}
+
+void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (Queue.size() >= MaxQueuedMessages) return;
+  Queue.push_back(PlatMessage{window_handle(), message, wparam, lparam});
+}
+
+void plat_funnel_invalidate() {
+  if (WindowExists && TheWindow.visible) TheWindow.needs_paint = true;
+}
+
+void plat_funnel_pump() {
+  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_pump_events();
+  plat_script_deliver_due();
+}
+
+static bool paint_due() { return WindowExists && TheWindow.visible && TheWindow.needs_paint; }
+
+bool plat_window_peek_message() {
+  plat_funnel_pump();
+  return !Queue.empty() || paint_due();
+}
+
+bool plat_window_get_message(PlatMessage* out) {
+  if (Queue.empty()) plat_funnel_pump();
+  if (!Queue.empty()) {
+    *out = Queue.front();
+    Queue.pop_front();
+    int vk = int(out->wparam & 0xFF);
+    if (out->message == PLAT_WM_KEYDOWN || out->message == PLAT_WM_SYSKEYDOWN) KeyHeld[vk] = true;
+    if (out->message == PLAT_WM_KEYUP || out->message == PLAT_WM_SYSKEYUP) KeyHeld[vk] = false;
+    return true;
+  }
+  if (paint_due()) {
+    // The paint message stays due until the window is painted.
+    *out = PlatMessage{window_handle(), PLAT_WM_PAINT, 0, 0};
+    return true;
+  }
+  *out = PlatMessage{nullptr, 0, 0, 0};
+  return false;
+}
+
+intptr_t plat_window_dispatch_message(const PlatMessage* msg) {
+  if (!msg || !msg->window || msg->window != window_handle()) return 0;
+  return TheWindow.proc(msg->window, msg->message, msg->wparam, msg->lparam);
+}
+
+intptr_t plat_window_default_proc(PlatWindow window, uint32_t message, uintptr_t, intptr_t) {
+  if (message == PLAT_WM_PAINT && window && window == window_handle()) TheWindow.needs_paint = false;
+  return 0;
+}
+
+void plat_window_paint_fill(PlatWindow window, uint32_t colorref) {
+  if (!window || window != window_handle()) return;
+  TheWindow.needs_paint = false;
+  if (PaintedByDevice) return;
+  uint8_t red = uint8_t(colorref), green = uint8_t(colorref >> 8), blue = uint8_t(colorref >> 16);
+  if (plat_backend() == PLAT_BACKEND_SDL)
+    plat_sdl_window_fill(red, green, blue);
+  else
+    plat_headless_window_fill(colorref & 0xFFFFFFu);
+}
+
+void plat_window_set_painted_by_device(bool on) { PaintedByDevice = on; }
+
+bool plat_window_key_held(int vk) { return vk >= 0 && vk < 256 && KeyHeld[vk]; }
+
+void plat_window_set_windowed(bool on) { Windowed = on; }
+bool plat_window_windowed() { return Windowed; }

@@ -1,0 +1,281 @@
+#include "app/config.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A fresh working directory for one test; the previous one comes back after.
+struct WorkDir {
+  TempDir dir;
+  std::string previous;
+  WorkDir() {
+    char buf[4096];
+    previous = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.path.c_str()), 0);
+  }
+  ~WorkDir() {
+    release_profiles();
+    EXPECT_EQ(chdir(previous.c_str()), 0);
+  }
+  void write(const std::string& name, const std::string& text) { dir.write(name, text); }
+};
+
+const float TrackLength = 20000.0f;  // dm: a 2 km track
+
+}  // namespace
+
+TEST(Settings, DefaultsWithoutFiles) {
+  WorkDir wd;
+  read_session_settings();
+  read_run_settings(TrackLength);
+  EXPECT_FALSE(LeadCarOn);
+  EXPECT_EQ(AutoDist, 0.0f);
+  EXPECT_EQ(MaxSpeed, 0.0f);  // no speed limit
+  EXPECT_EQ(SteerRatio, 1.0f);
+  EXPECT_EQ(SteerProgression, 1.0f);
+  EXPECT_EQ(WarnDistance, 10.0f);
+  EXPECT_EQ(WarnVolume, 1.0f);
+  EXPECT_EQ(SignViewDist, 1000.0f);
+  EXPECT_FALSE(AutoFollow);
+  EXPECT_FALSE(ShowSpeedometer);
+  EXPECT_EQ(CameraMode, 0);
+  for (int i = 1; i <= 10; i++) EXPECT_EQ(SectionStart[i], 0.0f);
+  EXPECT_EQ(SpeedProfile.count, 0);
+  EXPECT_EQ(SpeedProfile.entries, nullptr);
+  EXPECT_EQ(LaneProfile.count, 0);
+  EXPECT_FLOAT_EQ(LeadTargetSpeed, 16.666667f);
+  EXPECT_EQ(LeadTargetLateral, 0.0f);
+  int x = 0, y = 0;
+  read_resolution_settings(&x, &y);
+  EXPECT_EQ(x, 800);
+  EXPECT_EQ(y, 600);
+  LoggingSettings log;
+  read_logging_settings(&log);
+  EXPECT_EQ(log.port, 0);
+  EXPECT_STREQ(log.ip, "127.0.0.1");
+  EXPECT_EQ(log.nagling, 0);
+}
+
+TEST(Settings, EveryKeyIsReadAndConverted) {
+  WorkDir wd;
+  wd.write("Config.ini",
+           "[Resolution]\r\nXres=1280\r\nYres=1024\r\n"
+           "[Signs]\r\nFuehrAuto=2\r\nAutoDist=12.5\r\nViewDist=250\r\nAutoFuehr=1\r\n"
+           "[MaxSpeed]\r\nValue=100\r\n"
+           "[Lenkung]\r\nRatio=0.5\r\nProgr=2.25\r\n"
+           "[WarnSound]\r\nMaxValueX=1.75\r\nVolume=0.8\r\n"
+           "[Display]\r\nTacho=1\r\nCamera=1\r\n"
+           "[Logging]\r\nPort=5001\r\nIP=192.168.10.20\r\nNagling=1\r\n");
+  read_session_settings();
+  read_run_settings(TrackLength);
+  EXPECT_TRUE(LeadCarOn);
+  EXPECT_FLOAT_EQ(AutoDist, 125.0f);
+  EXPECT_FLOAT_EQ(SignViewDist, 2500.0f);
+  EXPECT_TRUE(AutoFollow);
+  EXPECT_EQ(MaxSpeed, 100 * 0.2777778f);  // single precision km/h -> m/s
+  EXPECT_FLOAT_EQ(SteerRatio, 0.5f);
+  EXPECT_FLOAT_EQ(SteerProgression, 2.25f);
+  EXPECT_FLOAT_EQ(WarnDistance, 17.5f);
+  EXPECT_FLOAT_EQ(WarnVolume, 0.8f);
+  EXPECT_TRUE(ShowSpeedometer);
+  EXPECT_EQ(CameraMode, 1);
+  int x = 0, y = 0;
+  read_resolution_settings(&x, &y);
+  EXPECT_EQ(x, 1280);
+  EXPECT_EQ(y, 1024);
+  LoggingSettings log;
+  read_logging_settings(&log);
+  EXPECT_EQ(log.port, 5001);
+  EXPECT_STREQ(log.ip, "192.168.10.20");
+  EXPECT_EQ(log.nagling, 1);
+}
+
+TEST(Settings, ValuesOutOfRangeOrNotNumbers) {
+  const struct {
+    const char* ini;
+    int camera;
+    float auto_dist;
+    float steer_ratio;
+  } cases[] = {
+      {"[Display]\nCamera=7\n", 2, 0.0f, 1.0f},
+      {"[Display]\nCamera=-1\n", 0, 0.0f, 1.0f},
+      {"[Signs]\nAutoDist=abc\n", 0, 0.0f, 1.0f},       // not a number: 0
+      {"[Signs]\nAutoDist=3.5m\n", 0, 35.0f, 1.0f},     // the number before the letters
+      {"[Signs]\nAutoDist= -2\n", 0, -20.0f, 1.0f},
+      {"[Signs]\nAutoDist=1e2\n", 0, 1000.0f, 1.0f},
+      {"[Lenkung]\nRatio=nan\n", 0, 0.0f, 0.0f},        // only decimal numbers count
+      {"[Lenkung]\nRatio=0x10\n", 0, 0.0f, 0.0f},
+      {"[Lenkung]\nRatio=1e999\n", 0, 0.0f, 0.0f},      // beyond the float range
+      {"[Signs]\nAutoDist=1e38\n", 0, 0.0f, 1.0f},      // in metres; beyond it in dm
+      {"[Lenkung]\nRatio=\n", 0, 0.0f, 0.0f},           // present but empty: not the default
+  };
+  for (const auto& c : cases) {
+    WorkDir wd;
+    wd.write("Config.ini", c.ini);
+    read_session_settings();
+    read_run_settings(TrackLength);
+    EXPECT_EQ(CameraMode, c.camera) << c.ini;
+    EXPECT_FLOAT_EQ(AutoDist, c.auto_dist) << c.ini;
+    EXPECT_FLOAT_EQ(SteerRatio, c.steer_ratio) << c.ini;
+  }
+}
+
+TEST(Settings, LongLoggingAddressIsCutToItsField) {
+  WorkDir wd;
+  wd.write("Config.ini", "[Logging]\nIP=" + std::string(100, '1') + "\n");
+  LoggingSettings log;
+  read_logging_settings(&log);
+  EXPECT_EQ(std::string(log.ip), std::string(47, '1'));
+}
+
+TEST(Sections, StartsAreMetresTimesTen) {
+  WorkDir wd;
+  wd.write("Strecken.ini", "[Abschnitte]\nStrecke1=0\nStrecke2=500\nStrecke10=1500\nStrecke11=9\n");
+  read_run_settings(TrackLength);
+  EXPECT_EQ(SectionStart[1], 0.0f);
+  EXPECT_EQ(SectionStart[2], 5000.0f);
+  EXPECT_EQ(SectionStart[3], 0.0f);
+  EXPECT_EQ(SectionStart[10], 15000.0f);
+}
+
+TEST(Sections, LookupFollowsTheStartsInOrder) {
+  const struct {
+    const char* ini;
+    float dist;   // dm
+    int previous;
+    int expected;
+  } cases[] = {
+      // Missing keys count as starts at 0: from 1000 m on, section 10.
+      {"Strecke1=0\nStrecke2=500\nStrecke3=1000\n", 0.0f, 0, 1},
+      {"Strecke1=0\nStrecke2=500\nStrecke3=1000\n", 4999.0f, 0, 1},
+      {"Strecke1=0\nStrecke2=500\nStrecke3=1000\n", 5000.0f, 0, 2},
+      {"Strecke1=0\nStrecke2=500\nStrecke3=1000\n", 9999.0f, 1, 2},
+      {"Strecke1=0\nStrecke2=500\nStrecke3=1000\n", 10000.0f, 2, 10},
+      // Section 1 starts beyond the distance: the previous number stays.
+      {"Strecke1=100\n", 500.0f, 10, 10},
+      {"Strecke1=100\n", 500.0f, 0, 0},
+      {"Strecke1=100\n", 1000.0f, 0, 10},
+      // Ascending starts on every key.
+      {"Strecke1=10\nStrecke2=20\nStrecke3=30\nStrecke4=40\nStrecke5=50\nStrecke6=60\n"
+       "Strecke7=70\nStrecke8=80\nStrecke9=90\nStrecke10=100\n", 450.0f, 0, 4},
+      {"Strecke1=10\nStrecke2=20\nStrecke3=30\nStrecke4=40\nStrecke5=50\nStrecke6=60\n"
+       "Strecke7=70\nStrecke8=80\nStrecke9=90\nStrecke10=100\n", 5000.0f, 0, 10},
+  };
+  for (const auto& c : cases) {
+    WorkDir wd;
+    wd.write("Strecken.ini", std::string("[Abschnitte]\n") + c.ini);
+    read_run_settings(TrackLength);
+    EXPECT_EQ(section_number_at(c.dist, c.previous), c.expected) << c.ini << " at " << c.dist;
+  }
+  WorkDir none;
+  read_run_settings(TrackLength);
+  EXPECT_EQ(section_number_at(0.0f, 0), 10);  // no Strecken.ini: everything is section 10
+}
+
+TEST(Profiles, SpeedLines) {
+  WorkDir wd;
+  wd.write("SpeedProfile.txt",
+           "-100,80\r\n"  // 100 m before the end of the track, 80 km/h
+           "250,50\r\n"
+           "no comma\r\n"  // preset: position 0, 60 km/h
+           "\r\n"          // an empty line is an entry too
+           "  12 , 30 \n"
+           "7,\n"          // nothing after the comma: 0 km/h
+           "99999999999,120");  // position cut to the int range; no final line feed
+  read_run_settings(TrackLength);
+  ASSERT_EQ(SpeedProfile.count, 7);
+  EXPECT_EQ(SpeedProfile.cursor, 0);
+  const struct {
+    float position, speed;
+  } expected[] = {{TrackLength - 1000.0f, 80 * 0.2777778f},
+                  {2500.0f, 50 * 0.2777778f},
+                  {0.0f, 60 * 0.2777778f},
+                  {0.0f, 60 * 0.2777778f},
+                  {120.0f, 30 * 0.2777778f},
+                  {70.0f, 0.0f},
+                  {2147483647.0f * 10.0f, 120 * 0.2777778f}};
+  for (int i = 0; i < 7; i++) {
+    EXPECT_EQ(SpeedProfile.entries[i].position, expected[i].position) << i;
+    EXPECT_EQ(SpeedProfile.entries[i].value, expected[i].speed) << i;
+  }
+  EXPECT_FLOAT_EQ(SpeedProfile.entries[0].value, 22.222223f);
+  EXPECT_EQ(LeadTargetSpeed, SpeedProfile.entries[0].value);
+}
+
+TEST(Profiles, LaneLines) {
+  WorkDir wd;
+  wd.write("SpurProfile.txt", "0,9\n100,1\n200,2\n300,3\n400,4\n500,5\n600,0\n700,-2147483648\nplain\n-50,4\n");
+  read_run_settings(TrackLength);
+  ASSERT_EQ(LaneProfile.count, 10);
+  const float lateral[] = {48, -48, -24, 0, 24, 48, -48, -48, 0, 24};
+  const float position[] = {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 0, TrackLength - 500};
+  for (int i = 0; i < 10; i++) {
+    EXPECT_EQ(LaneProfile.entries[i].value, lateral[i]) << i;
+    EXPECT_EQ(LaneProfile.entries[i].position, position[i]) << i;
+  }
+  EXPECT_EQ(LeadTargetLateral, 48.0f);
+  EXPECT_FLOAT_EQ(LeadTargetSpeed, 16.666667f);  // no speed profile: the preset stays
+}
+
+// Every read of up to 254 characters is one entry: a longer line is several.
+TEST(Profiles, LinesAreCountedInReadsOf254Characters) {
+  const struct {
+    std::string text;
+    int count;
+  } cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {"1,2\n\n\n", 3},
+      {std::string(300, '5') + ",1\n", 2},
+      {std::string(254, '7') + "\n", 2},    // the line feed is a read of its own
+      {std::string(253, '7') + "\n", 1},
+      {std::string(253, '7') + "\r\n", 1},  // CR LF counts as one character
+      {std::string(600, '8'), 3},
+      {"1,50\r\n\x1a" "2,60\r\n", 1},       // Ctrl-Z ends a text file
+  };
+  for (const auto& c : cases) {
+    WorkDir wd;
+    wd.write("SpeedProfile.txt", c.text);
+    read_run_settings(TrackLength);
+    EXPECT_EQ(SpeedProfile.count, c.count) << c.text.size() << " bytes";
+  }
+  // A 302-character line whose comma falls into the second read: the first read
+  // has no comma (preset), the second reads "xx...x,1" as position 0, 1 km/h.
+  WorkDir wd;
+  wd.write("SpeedProfile.txt", std::string(300, 'x') + ",1\n");
+  read_run_settings(TrackLength);
+  ASSERT_EQ(SpeedProfile.count, 2);
+  EXPECT_EQ(SpeedProfile.entries[0].value, 60 * 0.2777778f);
+  EXPECT_EQ(SpeedProfile.entries[1].position, 0.0f);
+  EXPECT_EQ(SpeedProfile.entries[1].value, 1 * 0.2777778f);
+}
+
+TEST(Profiles, ProfileFilesFoundInAnyCaseAndReleased) {
+  WorkDir wd;
+  wd.write("speedprofile.TXT", "10,100\n");
+  read_run_settings(TrackLength);
+  ASSERT_EQ(SpeedProfile.count, 1);
+  EXPECT_EQ(SpeedProfile.entries[0].position, 100.0f);
+  release_profiles();
+  EXPECT_EQ(SpeedProfile.count, 0);
+  EXPECT_EQ(SpeedProfile.entries, nullptr);
+  EXPECT_EQ(LaneProfile.count, 0);
+}
+
+TEST(Profiles, RereadingReplacesTheTables) {
+  WorkDir wd;
+  wd.write("SpurProfile.txt", "0,1\n10,2\n");
+  read_run_settings(TrackLength);
+  ASSERT_EQ(LaneProfile.count, 2);
+  LaneProfile.cursor = 1;
+  wd.write("SpurProfile.txt", "5,5\n");
+  read_run_settings(TrackLength);
+  ASSERT_EQ(LaneProfile.count, 1);
+  EXPECT_EQ(LaneProfile.cursor, 0);
+  EXPECT_EQ(LaneProfile.entries[0].value, 48.0f);
+}

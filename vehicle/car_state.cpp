@@ -1,0 +1,5 @@
+// The car table.
+#include "vehicle/car_state.h"
+
+CarState Cars[MaxCars];
+int32_t CarCount;

@@ -1,0 +1,22 @@
+// Tyre-mark records: the quad of one mark strip and each wheel's open mark,
+// kept in the car from step to step. Positions are world units (0.1 m).
+#pragma once
+#include <cstdint>
+
+struct SkidCorner {
+  float pos[3];
+  uint32_t colour;  // black with the opacity in the top byte (0xAA000000)
+};
+
+struct SkidSegment {
+  float normal[3];       // normal of the ground triangle under the segment's start
+  SkidCorner corner[4];  // A start-left, B start-right, C end-right, D end-left
+};
+
+struct SkidMark {
+  int16_t state;          // 0 no mark, 1 started (first point known), 2 a segment is open
+  const float* tri;       // normal-table entry of the ground triangle where the open segment started
+  SkidSegment segment;    // the open segment
+  float dir[3];           // unit direction of travel when the segment was opened
+  float start[3];         // contact point (without lift) where the segment started
+};
