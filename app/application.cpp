@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "app/session.h"
 #include "cars/car_catalogue.h"
+#include "graphics/device.h"
 #include "input/controllers.h"
 
 #include <cstdio>
@@ -63,8 +64,8 @@ void start_requested_session() {
 void run_application() {
   report_memory_totals();
 
-  // HOOK init_graphics: the graphics device; when it fails, return here at
-  // once (nothing else started, nothing released).
+  // The graphics device; when it fails, nothing else is started or released.
+  if (!init_graphics()) return;
 
   debug_print("DirectSound...\n");
   // HOOK sound_init: sound set-up; its result does not matter (without sound
@@ -82,7 +83,7 @@ void run_application() {
   report_memory_usage();
   release_controllers();
   // HOOK sound_release: free the mixing buffer, the stream buffer, the sound device.
-  // HOOK release_graphics: the graphics device.
+  release_graphics();
   report_memory_usage();
 }
 

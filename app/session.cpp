@@ -6,6 +6,8 @@
 #include "app/config.h"
 #include "app/frame.h"
 #include "app/services.h"
+#include "app/session_cars.h"
+#include "cars/mesh.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
 
@@ -75,26 +77,26 @@ void run_session(const SessionRequest& request) {
 
   // 2. HOOK skid marks and particles: clear them.
 
-  // 3. HOOK DriverCatalogueIndex: the first catalogue entry whose folder name
-  //    equals request.CarName without regard to case, else 0.
+  // 3. The driver's car.
+  DriverCatalogueIndex = find_catalogue_car(request.CarName);
 
   // 4. Lead car and start gap.
   read_session_settings();
 
   // 5. The cockpit mesh.
   debug_print("Loading Cockpit...\n");
-  // HOOK CockpitMesh = load_mesh_or_warn("stdstuff\cpit\cpit.mox", textures "stdstuff\cpit\Textures").
+  CockpitMesh = load_mesh_or_warn("stdstuff\\cpit\\cpit.mox", "stdstuff\\cpit\\Textures");
   report_memory_usage();
 
   // 6.
   FirstFrame = true;
   Running = true;
 
-  // 7. HOOK run set-up: CarCount = 2 with LeadCarOn, else 1; free camera off;
-  //    camera mode 0 until the settings are read; acceleration measurement cleared.
-  // 8. HOOK candidate list: the catalogue entries of the driver's car class.
-  // 9. HOOK shuffle the candidates with draw_random.
-  // 10. HOOK create_car per slot; when a car cannot be created, return at once.
+  // 7. HOOK run set-up: free camera off; camera mode 0 until the settings are
+  //    read; acceleration measurement cleared.
+  // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
+  //    the cars slot by slot; when a car cannot be created, return at once.
+  if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
 
   // 11.
   report_memory_usage();
@@ -103,7 +105,9 @@ void run_session(const SessionRequest& request) {
   //     track_length - 1500, each lower slot one car length + AutoDist behind.
   EngineSoundRestart = true;
 
-  // 13. HOOK PylonMesh, SignMesh = load_mesh_or_warn(..., textures "stdstuff\textures").
+  // 13. Pylon and empty sign board.
+  PylonMesh = load_mesh_or_warn("stdstuff\\pylon.mox", "stdstuff\\textures");
+  SignMesh = load_mesh_or_warn("stdstuff\\Ql_schild_empty.mox", "stdstuff\\textures");
 
   // 14. Shared sounds.
   debug_print("Reading Sounds...\n");
@@ -114,6 +118,7 @@ void run_session(const SessionRequest& request) {
   //     DriverSlot = ViewSlot = 0.
 
   // 16. HOOK read_run_settings(track_length) with the loaded track's length.
+  apply_run_settings_to_cars();
 
   // 17. HOOK sound_session_start, then one looping engine voice per car in slot order.
 
@@ -128,23 +133,26 @@ void run_session(const SessionRequest& request) {
   SkidSound = -1;
   WarningSound = -1;
 
-  // 23. HOOK free_mesh(PylonMesh), free_mesh(SignMesh).
+  // 23.
+  free_mesh(PylonMesh);
+  free_mesh(SignMesh);
   PylonMesh = -1;
   SignMesh = -1;
 
   // 24. The cars.
   debug_print("Removing cars...\n");
-  // HOOK per car slot: release shadow_tex, free_mesh body_mesh and the four
-  //      wheel_mesh; then CarCount = 0.
+  release_session_cars();
 
-  // 25. HOOK print "ReObjNum: %i\n" (object meshes still loaded) and
-  //     "VisRangeVal: %i\n" (the renderer's view range).
+  // 25. Meshes still loaded (the scenario's objects, the cockpit), then
+  //     HOOK "VisRangeVal: %i\n" (the renderer's view range).
+  debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();
 
   // 26. The cockpit and the scenario.
-  // HOOK free_mesh(CockpitMesh).
+  free_mesh(CockpitMesh);
   CockpitMesh = -1;
   debug_print("Removing Scenario...\n");
-  // HOOK release_scenario(), then print "ReObjNum: %i\n" again.
+  // HOOK release_scenario().
+  debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();
 }

@@ -5,6 +5,7 @@
 
 #include "app/services.h"
 #include "cars/car_catalogue.h"
+#include "cars/mesh.h"
 #include "graphics/texture.h"
 #include "vehicle/car_state.h"
 #include "vehicle/vecmath.h"
@@ -15,10 +16,15 @@ void load_car_assets(CarState* car) {
   char textures[64];
   snprintf(textures, sizeof textures, "Autos\\%s\\Textures", s->Name);
 
-  // Body and wheel meshes: loaded here once the mesh table is part of the
-  // program; until then the car has none and uses the default body box.
-  car->body_mesh = -1;
-  for (int32_t& w : car->wheel_mesh) w = -1;
+  char path[64];
+  snprintf(path, sizeof path, "Autos\\%s\\%s.mox", s->Name, s->Name);
+  car->body_mesh = load_mesh_or_warn(path, textures);
+  // Wheels in wheel order: front-left, front-right, rear-left, rear-right.
+  const char* const wheel_suffix[4] = {"vl", "vr", "hl", "hr"};
+  for (int w = 0; w < 4; w++) {
+    snprintf(path, sizeof path, "Autos\\%s\\%s_%s.mox", s->Name, s->RadModell, wheel_suffix[w]);
+    car->wheel_mesh[w] = load_mesh_or_warn(path, textures);
+  }
 
   // The shadow texture is kept without block compression.
   car->shadow_tex = load_texture_or_warn("shdw.tga", textures, false, nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cars/car_catalogue.h"
+#include "cars/mesh.h"
 #include "vehicle/car_state.h"
 
 // Tyre slip parameters every car other than the driver's uses, whatever its file says.
@@ -18,13 +19,12 @@ static const float DefaultBoxMax[3] = {8.75f, 10.25f, 22.75f};
 // rpm to rad/s (pi / 30).
 static const float RpmToRadPerSecond = 0.10471204f;
 
+// The body mesh's bounding box, or the default box without a body mesh.
 static void body_box(const CarState* car, float box_min[3], float box_max[3]) {
-  // The body mesh's own box replaces the default once meshes are loaded
-  // (mesh table not yet part of the program).
-  (void)car;
+  const Mesh* body = mesh_at(car->body_mesh);
   for (int k = 0; k < 3; k++) {
-    box_min[k] = DefaultBoxMin[k];
-    box_max[k] = DefaultBoxMax[k];
+    box_min[k] = body ? body->box_min[k] : DefaultBoxMin[k];
+    box_max[k] = body ? body->box_max[k] : DefaultBoxMax[k];
   }
 }
 

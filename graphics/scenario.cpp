@@ -3,6 +3,9 @@
 #include "graphics/scenario.h"
 
 #include "app/services.h"
+#include "cars/mesh.h"
+#include "graphics/device.h"
+#include "graphics/environment_cube.h"
 #include "graphics/scenario_load.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
@@ -53,3 +56,178 @@ bool scenario_path(char* out, const char* format, ...) {
 }
 
 void report_damaged_file(const char* path) { debug_printf("Loading \"%s\" failed !\n", path); }
+
+// The .lvl path with its extension replaced ("vtx", "idx", "qad").
+static void sibling_path(const char* lvl, const char* ext, char out[256]) {
+  std::snprintf(out, 256, "%s", lvl);
+  size_t n = std::strlen(out);
+  std::memcpy(out + n - 3, ext, 3);
+}
+
+// Steps 9 to 14 with the .qad file open: tables, object types, surfaces and
+// textures, and the quads' texture slots.
+static bool read_quad_file(const char* path) {
+  BinaryReader r;
+  if (!reader_open(&r, path)) return false;
+  QadHeader h;
+  char(*texture_names)[32] = nullptr;
+  char(*object_names)[32] = nullptr;
+  bool damaged = !read_qad_header(&r, &h);
+  bool ok = !damaged && allocate_world_tables(h);
+  if (ok) {
+    texture_names = static_cast<char(*)[32]>(calloc(size_t(h.textures) + 1, 32));
+    ok = texture_names != nullptr;
+  }
+  if (ok) {
+    damaged = !read_names(&r, h.textures, texture_names);
+    ok = !damaged;
+  }
+  if (ok && h.object_types > 0) {
+    debug_print(" Objects...\n");
+    object_names = static_cast<char(*)[32]>(calloc(size_t(h.object_types), 32));
+    ok = object_names != nullptr;
+    if (ok) {
+      damaged = !read_names(&r, h.object_types, object_names) || !load_object_types(&r, object_names, h.object_types);
+      ok = !damaged;
+    }
+  }
+  if (ok) {
+    damaged = !read_world_tables(&r, h) || !read_surface_types(&r, h.surface_types);
+    ok = !damaged;
+  }
+  if (ok) {
+    report_memory_usage();
+    debug_print(" Textures...\n");
+    int16_t mapping[ScenarioTextureLimit];
+    load_world_textures(texture_names, h.textures, mapping);
+    map_quad_textures(mapping, h.textures);
+  }
+  free(object_names);
+  free(texture_names);
+  reader_close(&r);
+  if (damaged) report_damaged_file(path);
+  return ok;
+}
+
+bool load_scenario(const char* name, int32_t track_index) {
+  desert_flag = strcasecmp(name, "nevada") == 0;
+  sky_colour = desert_flag ? DesertSky : NormalSky;
+  std::snprintf(scenario_name, sizeof scenario_name, "%s", name);
+
+  char lvl[256], path[256];
+  if (!scenario_path(lvl, "Scenarios\\%s\\%s.lvl", name, name)) return false;
+  debug_printf("Loading Scenario \"%s\"\n", lvl);
+  report_memory_usage();
+  uint64_t free_at_start = LastFreeMemory;
+
+  debug_print("Loading clouds & Shadowmap...\n");
+  if (scenario_path(path, "Scenarios\\%s\\Extra\\clouds1.tga", name)) {
+    cloud_texture = load_texture_or_warn(path, nullptr, false, nullptr);
+  }
+  if (!scenario_path(path, "Scenarios\\%s\\Extra\\ShdwMap.smp", name)) return false;
+  if (!load_shadow_map(path)) {
+    report_damaged_file(path);
+    return false;
+  }
+
+  float sun[3];
+  if (!read_level_file(lvl, sun)) return false;
+  std::memcpy(Camera.CameraPos, start_pos, sizeof start_pos);
+  std::memcpy(Camera.CameraOrient, start_orient, sizeof start_orient);
+  std::memcpy(sun_dir, sun, sizeof sun);
+  for (int i = 0; i < EnvCubeCount; i++) build_environment_cube(EnvCubes[i], sun_dir[0], sun_dir[1], sun_dir[2], i);
+
+  report_memory_usage();
+  debug_print(" Trackdata...\n");
+  if (!scenario_path(path, "Scenarios\\%s\\Tracks\\%s_%02lld.trk", name, name, (long long)track_index + 1)) {
+    return false;
+  }
+  if (!load_track_file(path, start_pos, start_orient)) {
+    report_damaged_file(path);
+    return false;
+  }
+
+  report_memory_usage();
+  debug_print(" Vertices...\n");
+  sibling_path(lvl, "vtx", path);
+  if (!read_vertex_file(path)) return false;
+
+  report_memory_usage();
+  debug_print(" Indices...\n");
+  sibling_path(lvl, "idx", path);
+  if (!read_index_file(path)) return false;
+
+  report_memory_usage();
+  debug_print(" Quads & more...\n");
+  sibling_path(lvl, "qad", path);
+  if (!read_quad_file(path)) return false;
+  if (!assign_quad_vertex_groups()) {
+    report_damaged_file(path);
+    return false;
+  }
+
+  report_memory_usage();
+  debug_print(" Melt Billboards...\n");
+  if (!merge_billboards()) return false;
+
+  report_memory_usage();
+  debug_print(" Kurvrads...\n");
+  compute_track_curves();
+
+  report_memory_usage();
+  uint64_t total = 0, free_now = 0;
+  plat_memory_status(&total, &free_now);
+  debug_printf("--- ScenarioMemory: %.2f Mb\n", double(int64_t(free_at_start - free_now)) * BytesToMb);
+
+  read_sign_settings();
+  place_objects_on_track();
+  return true;
+}
+
+void release_scenario() {
+  for (int32_t i = 0; i < scenario_texture_count; i++) release_texture(&scenario_textures[i]);
+  scenario_texture_count = 0;
+  for (int32_t i = 0; i < object_type_count; i++) free_mesh(object_types[i].mesh);
+  object_type_count = 0;
+
+  free(billboard_ranges);
+  billboard_ranges = nullptr;
+  free(placed_objects);
+  placed_objects = nullptr;
+  placed_object_count = 0;
+  free(object_types);
+  object_types = nullptr;
+  free(quad_sort_list);
+  quad_sort_list = nullptr;
+  free(tri_normals);
+  tri_normals = nullptr;
+  tri_normal_count = 0;
+  free(quads);
+  quads = nullptr;
+  quad_count = 0;
+  free(grid_cells);
+  grid_cells = nullptr;
+  grid_cell_count = 0;
+  grid_cols = grid_rows = 0;
+  free(world_indices);
+  world_indices = nullptr;
+  world_index_count = 0;
+
+  plat_release_index_buffer(world_index_buffer);
+  world_index_buffer = nullptr;
+  plat_release_vertex_buffer(billboard_vertex_buffer);
+  billboard_vertex_buffer = nullptr;
+  plat_release_index_buffer(billboard_index_buffer);
+  billboard_index_buffer = nullptr;
+  for (VertexGroup& g : vertex_groups) {
+    plat_release_vertex_buffer(g.buffer);
+    free(g.copy);
+    g = VertexGroup{0, nullptr, nullptr};
+  }
+
+  release_track();
+  surface_type_count = 0;
+  std::memset(texture_surface, 0, sizeof texture_surface);
+  release_texture(&cloud_texture);
+  release_shadow_map();
+}

@@ -22,7 +22,8 @@ static const int32_t AxisCentre = 32768;
 static uint8_t Keyboard[256];
 static int64_t MouseDX = 0, MouseDY = 0;  // motion since the previous mouse read
 static uint8_t MouseButtons[4];
-static int32_t Axes[PLAT_JOY_AXES];
+static int32_t Axes[PLAT_JOY_AXES] = {AxisCentre, AxisCentre, AxisCentre, AxisCentre,
+                                     AxisCentre, AxisCentre, AxisCentre, AxisCentre};
 static uint8_t JoyButtons[32];
 
 struct OpenDevice {
@@ -45,7 +46,7 @@ static void rest_state() {
 bool plat_input_create(char* error_name, size_t size) {
   if (error_name && size) error_name[0] = 0;
   if (Created) plat_input_destroy();
-  rest_state();
+  // Keys already held (delivered before start-up) stay held.
   if (plat_backend() == PLAT_BACKEND_SDL && !plat_sdl_input_create(error_name, size)) return false;
   memset(Devices, 0, sizeof Devices);
   Created = true;

@@ -7,6 +7,7 @@
 
 #include "car_files.h"
 #include "cars/car_catalogue.h"
+#include "cars/mesh.h"
 #include "vehicle/car_state.h"
 
 // A small car: torque 100, 200, 300 N m at 0, 500, 1000 rpm, then 0, then 50
@@ -162,13 +163,50 @@ TEST(CarSetup, DefaultBodyBoxCornersHullAndRadius) {
   EXPECT_NEAR(car->radius, 26.549776f, 1e-4);
 }
 
+TEST(CarSetup, BodyMeshBoxReplacesTheDefaultBox) {
+  CarSpec spec = small_car();
+  Mesh body{};
+  const float lo[3] = {-9.0f, -1.0f, -20.0f}, hi[3] = {9.0f, 12.0f, 24.0f};
+  for (int k = 0; k < 3; k++) {
+    body.box_min[k] = lo[k];
+    body.box_max[k] = hi[k];
+  }
+  const int32_t handle = MeshTableSize - 1;
+  ASSERT_EQ(MeshTable[handle], nullptr);
+  MeshTable[handle] = &body;
+  auto car = std::make_unique<CarState>();
+  car->spec = &spec;
+  car->scale = 1.0f;
+  car->body_mesh = handle;
+  apply_car_spec(car.get());
+  MeshTable[handle] = nullptr;
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(car->box_min[k], lo[k]);
+    EXPECT_EQ(car->box_max[k], hi[k]);
+  }
+  EXPECT_EQ(car->box_corner[6][0], -9.0f);  // (min x, max y, min z)
+  EXPECT_EQ(car->box_corner[6][1], 12.0f);
+  EXPECT_EQ(car->box_corner[6][2], -20.0f);
+  EXPECT_EQ(car->hull_point[4][2], 20.0f);  // roof line 4 units behind the front
+  EXPECT_NEAR(car->radius, std::sqrt(81.0f + 144.0f + 576.0f), 1e-4);
+}
+
 TEST(CarSetup, CreateCarStartValues) {
   WorkDir w;
   CarSpec spec = small_car();
   testing::internal::CaptureStderr();
+  strcpy(spec.RadModell, "rad");
   ASSERT_TRUE(create_car(1, &spec));
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out.rfind("Loading car: \"small\"\n", 0), 0u);
+  // Missing assets: each loader's own message, in loading order.
+  EXPECT_EQ(out,
+            "Loading car: \"small\"\n"
+            "Loading Object \"Autos\\small\\small.mox\" failed !\n"
+            "Loading Object \"Autos\\small\\rad_vl.mox\" failed !\n"
+            "Loading Object \"Autos\\small\\rad_vr.mox\" failed !\n"
+            "Loading Object \"Autos\\small\\rad_hl.mox\" failed !\n"
+            "Loading Object \"Autos\\small\\rad_hr.mox\" failed !\n"
+            " Loading \"shdw.tga\" failed !\n");
   const CarState& car = Cars[1];
   EXPECT_EQ(car.spec, &spec);
   EXPECT_EQ(car.slot, 1);

@@ -1,14 +1,19 @@
 // Writers for small scenarios made by the tests themselves: track files built
 // from straight and circular pieces, and the binary scenario files (.lvl,
-// .vtx, .idx, .qad, .smp, .trk) of a flat world of a few grid cells.
+// .vtx, .idx, .qad, .smp, .trk) of a flat world of a few grid cells; a
+// working directory with the memory graphics device to load them in.
 #pragma once
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <filesystem>
 #include <vector>
 
+#include "graphics/device.h"
+#include "graphics/scenario.h"
+#include "platform/plat_backend.h"
 #include "support/temp_dir.h"
 
 // Little-endian byte string.
@@ -325,4 +330,30 @@ struct ScenarioFiles {
     dir.write(f + "Objects/tree.mox", square_mesh_bytes("leaf.tga"));
     dir.write(f + "Objects/Textures/leaf.tga", targa_bytes(4, 4, 0x30c030, 32));
   }
+};
+
+// A temporary working directory with the memory graphics device set up and
+// the debug output copied to a file, for loading scenarios written into it.
+struct ScenarioWorkdir {
+  TempDir dir;
+  std::filesystem::path previous;
+  std::string log_path;
+  bool device = false;
+
+  ScenarioWorkdir() {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    log_path = (dir.path / "debug.log").string();
+    setenv("DRIVETEST_DEBUG_LOG", log_path.c_str(), 1);
+    plat_set_backend(PLAT_BACKEND_HEADLESS);
+    device = init_graphics();
+  }
+  ~ScenarioWorkdir() {
+    release_scenario();
+    if (device) release_graphics();
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    std::filesystem::current_path(previous);
+  }
+  std::string log() const { return read_file_bytes(log_path); }
+  void clear_log() const { std::filesystem::remove(log_path); }
 };

@@ -1,0 +1,330 @@
+// The OpenGL device on a real context (Mesa's llvmpipe through SDL's offscreen
+// video driver when there is no display): device set-up, texture uploads in
+// every format, screen and world draws, the front-buffer read-back and BMP
+// screenshots. Without a context these tests fail; they never skip.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "graphics/device.h"
+#include "graphics/texture.h"
+#include "platform/plat_backend.h"
+#include "platform/plat_window.h"
+#include "support/gfx_fixture.h"
+#include "vehicle/vecmath.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-declarations"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 32);
+
+struct WorldVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  float u, v;
+};
+static_assert(sizeof(WorldVertex) == 24);
+
+const uint32_t Background = 0x202020;
+
+intptr_t window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  return plat_window_default_proc(window, message, wparam, lparam);
+}
+
+// One device and working directory for the whole program.
+struct RenderTest : testing::Test {
+  static TempDir* dir;
+  static std::string old_cwd;
+  static PlatWindow window;
+  static bool ready;
+
+  static void SetUpTestSuite() {
+    // Without a display, SDL's offscreen driver still gives a GL context.
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+    setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+    dir = new TempDir;
+    old_cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir->path);
+    plat_set_backend(PLAT_BACKEND_SDL);
+    plat_window_register_class("RenderTestClass", window_proc);
+    window = plat_window_create("RenderTestClass", "render test", 0, 0, 800, 600);
+    if (!window) return;
+    plat_window_show(window);
+    plat_window_set_windowed(true);
+    ready = init_graphics();
+  }
+  static void TearDownTestSuite() {
+    release_graphics();
+    if (window) plat_window_destroy(window);
+    std::filesystem::current_path(old_cwd);
+    delete dir;
+  }
+  void SetUp() override {
+    ASSERT_NE(window, nullptr) << "no SDL window: set SDL_VIDEODRIVER=offscreen or provide a display";
+    ASSERT_TRUE(ready) << "init_graphics failed: no OpenGL 3.3 context";
+    plat_gfx_begin_scene();
+    plat_gfx_clear(true, true, Background, 1.0f);
+  }
+
+  static PlatTexture* texture(const std::string& name, int w, int h, int bits, bool compressed,
+                              uint32_t (*fn)(int, int)) {
+    dir->write(name, targa_file(w, h, bits, targa_pixels(w, h, bits, fn)));
+    return load_texture(name.c_str(), dir->path.string().c_str(), compressed, nullptr);
+  }
+
+  // A textured quad through the screen batch: colour = texture x diffuse,
+  // alpha = texture alpha; point sampling.
+  static void draw_quad(PlatTexture* t, float x0, float y0, float x1, float y1, bool clockwise = true) {
+    ASSERT_TRUE(begin_screen_batch());
+    ASSERT_GE(batch_room(ScreenBatch), 6);
+    ScreenVertex* v = reinterpret_cast<ScreenVertex*>(ScreenBatch.write);
+    ScreenVertex tl = {x0, y0, 0, 1, 0xFFFFFFFF, 0, 0, 0}, tr = {x1, y0, 0, 1, 0xFFFFFFFF, 0, 1, 0};
+    ScreenVertex bl = {x0, y1, 0, 1, 0xFFFFFFFF, 0, 0, 1}, br = {x1, y1, 0, 1, 0xFFFFFFFF, 0, 1, 1};
+    if (clockwise) {
+      v[0] = tl, v[1] = tr, v[2] = bl, v[3] = tr, v[4] = br, v[5] = bl;
+    } else {
+      v[0] = tl, v[1] = bl, v[2] = tr, v[3] = tr, v[4] = bl, v[5] = br;
+    }
+    ScreenBatch.count = 6;
+    end_batch(ScreenBatch);
+    plat_gfx_set_render_state(PLAT_RS_DEPTH_TEST, 0);
+    plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 0);
+    plat_gfx_set_vertex_format(PLAT_VERTEX_SCREEN);
+    plat_gfx_set_stream_source(ScreenBatch.buffer, 32);
+    plat_gfx_set_texture(0, t);
+    plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_MODULATE);
+    plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE);
+    plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_DIFFUSE);
+    plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_SELECT_ARG1);
+    plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_ARG1, PLAT_ARG_TEXTURE);
+    plat_gfx_set_stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_POINT);
+    plat_gfx_set_stage_state(0, PLAT_TSS_MAG_FILTER, PLAT_FILTER_POINT);
+    plat_gfx_set_stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_POINT);
+    plat_gfx_draw(PLAT_TRIANGLE_LIST, uint32_t(ScreenBatch.first), 2);
+  }
+
+  // Presents and reads the front buffer back.
+  static std::vector<uint32_t> present_and_read() {
+    end_frame();
+    PlatImageSurface* s = plat_create_image_surface(Xres, Yres);
+    EXPECT_EQ(plat_copy_front_buffer(s), PLAT_GFX_OK);
+    const uint32_t* p = plat_image_surface_pixels(s, nullptr, nullptr);
+    std::vector<uint32_t> pixels(p, p + size_t(Xres) * size_t(Yres));
+    plat_release_image_surface(s);
+    return pixels;
+  }
+};
+
+TempDir* RenderTest::dir = nullptr;
+std::string RenderTest::old_cwd;
+PlatWindow RenderTest::window = nullptr;
+bool RenderTest::ready = false;
+
+uint32_t at(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * size_t(Xres) + size_t(x)] & 0xFFFFFF; }
+
+// Per-channel distance of two 0x00RRGGBB colours.
+int distance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int s = 0; s < 24; s += 8) {
+    int x = std::abs(int((a >> s) & 255) - int((b >> s) & 255));
+    if (x > d) d = x;
+  }
+  return d;
+}
+
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance)                                                       \
+  EXPECT_LE(distance(actual, expected), tolerance) << std::hex << "actual 0x" << (actual) << " expected 0x" \
+                                                   << (expected)
+
+}  // namespace
+
+TEST_F(RenderTest, DeviceComesUpAtTheConfiguredSize) {
+  EXPECT_EQ(Xres, 800);
+  EXPECT_EQ(Yres, 600);
+  EXPECT_EQ(Camera.screen_w, 800.0f);
+  EXPECT_FLOAT_EQ(Camera.px_per_w, 400.0f);
+  EXPECT_FLOAT_EQ(Camera.view_h, 1.5f);
+  EXPECT_EQ(HudArea.right, 796);
+  for (PlatTexture* cube : EnvCubes) {
+    ASSERT_NE(cube, nullptr);
+    EXPECT_TRUE(plat_texture_is_cube(cube));
+    EXPECT_EQ(plat_texture_level_count(cube), 6);
+  }
+  std::vector<uint32_t> px = present_and_read();
+  EXPECT_EQ(at(px, 400, 300), Background);
+}
+
+TEST_F(RenderTest, TexturesOfEveryFormatAreUploadedAndSampled) {
+  PlatTexture* rgb = texture("rgb.tga", 8, 8, 24, false, [](int, int) { return 0x3366CCu; });
+  PlatTexture* x555 = texture("x555.tga", 8, 8, 16, false, [](int, int) { return uint32_t(31 << 10 | 16 << 5 | 8); });
+  PlatTexture* dxt1 = texture("dxt1.tga", 8, 8, 24, true, [](int, int) { return 0xC86432u; });
+  PlatTexture* dxt5 = texture("dxt5.tga", 8, 8, 32, true, [](int, int) { return 0x8028A0F0u; });
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(x555, nullptr);
+  ASSERT_NE(dxt1, nullptr);
+  ASSERT_NE(dxt5, nullptr);
+  EXPECT_EQ(plat_texture_format(x555), PLAT_FORMAT_X1R5G5B5);
+  EXPECT_EQ(plat_texture_format(dxt1), PLAT_FORMAT_DXT1);
+  EXPECT_EQ(plat_texture_format(dxt5), PLAT_FORMAT_DXT5);
+
+  draw_quad(rgb, 0, 0, 64, 64);
+  draw_quad(x555, 100, 0, 164, 64);
+  draw_quad(dxt1, 200, 0, 264, 64);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
+  plat_gfx_set_render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_SRC_ALPHA);
+  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA);
+  draw_quad(dxt5, 300, 0, 364, 64);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 0);
+  std::vector<uint32_t> px = present_and_read();
+
+  EXPECT_EQ(at(px, 32, 32), 0x3366CCu);
+  EXPECT_COLOUR_NEAR(at(px, 132, 32), 0xFF8442u, 1);  // 5-bit channels widened to 8 bits
+  EXPECT_COLOUR_NEAR(at(px, 232, 32), 0xC86432u, 8);  // DXT1 endpoints are 5:6:5
+  // DXT5 alpha 0x80 blends (40, 160, 240) over the background 0x20.
+  uint32_t blended = 0;
+  for (int s = 0; s < 24; s += 8) {
+    int c = int((0x28A0F0u >> s) & 255);
+    blended |= uint32_t((c * 128 + 0x20 * 127) / 255) << s;
+  }
+  EXPECT_COLOUR_NEAR(at(px, 332, 32), blended, 8);
+  EXPECT_EQ(at(px, 70, 32), Background);  // between the quads
+  for (PlatTexture* t : {rgb, x555, dxt1, dxt5}) plat_texture_release(t);
+}
+
+TEST_F(RenderTest, LowerMipLevelsAreUploadedAndMinifiedQuadsSampleThem) {
+  // 8 x 8 black and white checkerboard: level 1 (4 x 4) is the box filter's
+  // grey, red and green (510 + 2) / 4 = 128, blue 510 / 4 = 127.
+  PlatTexture* t = texture("check.tga", 8, 8, 24, false, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(plat_texture_level_count(t), 2);
+  draw_quad(t, 0, 100, 4, 104);
+  std::vector<uint32_t> px = present_and_read();
+  EXPECT_EQ(at(px, 1, 101), 0x80807Fu);
+  plat_texture_release(t);
+}
+
+TEST_F(RenderTest, ColourKeyedTexelsOfCompressedTexturesFailTheAlphaTest) {
+  PlatTexture* t = texture("keyed.tga", 8, 8, 24, true, [](int x, int) { return x < 4 ? 0u : 0xFFFFFFu; });
+  ASSERT_NE(t, nullptr);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 1);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_FUNC, PLAT_CMP_GREATER_EQUAL);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_REF, 128);
+  draw_quad(t, 0, 200, 64, 264);
+  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 0);
+  std::vector<uint32_t> px = present_and_read();
+  EXPECT_EQ(at(px, 16, 232), Background);
+  EXPECT_EQ(at(px, 48, 232), 0xFFFFFFu);
+  plat_texture_release(t);
+}
+
+TEST_F(RenderTest, CounterClockwiseScreenTrianglesAreCulledByDefault) {
+  PlatTexture* t = texture("white.tga", 4, 4, 24, false, [](int, int) { return 0xFFFFFFu; });
+  ASSERT_NE(t, nullptr);
+  plat_gfx_set_render_state(PLAT_RS_CULL, PLAT_CULL_CCW);
+  draw_quad(t, 0, 300, 32, 332, true);
+  draw_quad(t, 100, 300, 132, 332, false);
+  std::vector<uint32_t> px = present_and_read();
+  EXPECT_EQ(at(px, 16, 316), 0xFFFFFFu);
+  EXPECT_EQ(at(px, 116, 316), Background);
+  plat_texture_release(t);
+}
+
+TEST_F(RenderTest, WorldTrianglesUseTheTransformsAndTheDepthTest) {
+  float identity[16], proj[16];
+  mat4_identity(identity);
+  Projection p = projection_matrix(1.0f, 2.0f, 800.0f, 600.0f);
+  for (int i = 0; i < 16; i++) proj[i] = p.matrix[i];
+  plat_gfx_set_transform(PLAT_TRANSFORM_WORLD, identity);
+  plat_gfx_set_transform(PLAT_TRANSFORM_VIEW, identity);
+  plat_gfx_set_transform(PLAT_TRANSFORM_PROJECTION, proj);
+  plat_gfx_set_render_state(PLAT_RS_DEPTH_TEST, 1);
+  plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 1);
+  plat_gfx_set_render_state(PLAT_RS_DEPTH_FUNC, PLAT_CMP_LESS_EQUAL);
+  plat_gfx_set_render_state(PLAT_RS_CULL, PLAT_CULL_CCW);
+  plat_gfx_set_vertex_format(PLAT_VERTEX_WORLD);
+  plat_gfx_set_texture(0, nullptr);
+  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG2);
+  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_DIFFUSE);
+
+  // Left-bottom, top, right-bottom: clockwise on the screen, so drawn. Green
+  // at depth 10 in front of red and blue at depth 20 (blue drawn last).
+  auto triangle = [](float cx, float z, uint32_t colour, bool clockwise) {
+    WorldVertex v[3] = {{cx - 1, -1, z, colour, 0, 0}, {cx, 1, z, colour, 0, 0}, {cx + 1, -1, z, colour, 0, 0}};
+    if (!clockwise) std::swap(v[0], v[2]);
+    plat_gfx_draw_from_memory(PLAT_TRIANGLE_LIST, 1, v, sizeof(WorldVertex));
+  };
+  triangle(0, 20, 0xFFFF0000, true);
+  triangle(0, 10, 0xFF00FF00, true);
+  triangle(0, 20, 0xFF0000FF, true);
+  triangle(2, 10, 0xFFFFFFFF, false);  // counter-clockwise: culled
+  std::vector<uint32_t> px = present_and_read();
+  EXPECT_EQ(at(px, 400, 300), 0x00FF00u);
+  // x = 2 at depth 10 lies 0.2 of the half width right of the centre (80 px).
+  EXPECT_EQ(at(px, 480, 300), Background);
+  // On the centre row the green triangle spans world x -0.5 ... 0.5 at depth
+  // 10 (380 ... 420 px), the red and blue ones half as much.
+  EXPECT_EQ(at(px, 415, 300), 0x00FF00u);
+  EXPECT_EQ(at(px, 425, 300), Background);
+}
+
+TEST_F(RenderTest, ScreenshotsAreNumberedBmpFilesOfTheFrontBuffer) {
+  PlatTexture* t = texture("shot.tga", 4, 4, 24, false, [](int, int) { return 0x10C040u; });
+  ASSERT_NE(t, nullptr);
+  draw_quad(t, 10, 20, 110, 70);
+  std::vector<uint32_t> front = present_and_read();
+  plat_texture_release(t);
+
+  std::filesystem::create_directory("ScreenShots");
+  DebugCapture debug;
+  save_screenshot();
+  save_screenshot();
+  EXPECT_EQ(debug.text(), "");
+  ASSERT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0001.BMP"));
+  ASSERT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0002.BMP"));
+
+  int w = 0, h = 0, n = 0;
+  unsigned char* img = stbi_load("ScreenShots/ScrShot0001.BMP", &w, &h, &n, 3);
+  ASSERT_NE(img, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  size_t mismatches = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* p = img + (size_t(y) * size_t(w) + size_t(x)) * 3;
+      uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      if (c != at(front, x, y)) mismatches++;
+    }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(at(front, 60, 45), 0x10C040u);
+  stbi_image_free(img);
+  if (const char* copy = getenv("DT_RENDER_SCREENSHOT_COPY"))
+    std::filesystem::copy_file("ScreenShots/ScrShot0001.BMP", copy, std::filesystem::copy_options::overwrite_existing);
+
+  // Without the folder nothing is created; the number is used up all the same.
+  std::filesystem::rename("ScreenShots", "Elsewhere");
+  save_screenshot();
+  EXPECT_EQ(debug.text(), "D3DXSaveSurfaceToFile(): E_FAIL\n");
+  EXPECT_FALSE(std::filesystem::exists("ScreenShots"));
+  std::filesystem::rename("Elsewhere", "ScreenShots");
+  save_screenshot();
+  EXPECT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0004.BMP"));
+  EXPECT_FALSE(std::filesystem::exists("ScreenShots/ScrShot0003.BMP"));
+}

@@ -1,0 +1,295 @@
+// Writing the scenario's binary files.
+#include "tools/worldgen/scenario_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "tools/worldgen/output.h"
+
+const char* const GroundTextureNames[4] = {"asphalt", "grass", "dirt", "meadow"};
+
+// Planar texture scale of the three terrain layers: one repeat per this many
+// world units.
+static const double LayerRepeat[3] = {192, 128, 256};
+
+uint8_t weight_byte(float w) {
+  if (w <= 0) return 111;
+  return uint8_t(112 + std::lround(32 * std::min(1.0f, w)));
+}
+
+static uint32_t pack_normal(Vec3 n) {
+  auto c = [](double v) { return uint32_t(std::lround((std::clamp(v, -1.0, 1.0) + 1) / 2 * 255)); };
+  return 0xFF000000u | c(n.x) << 16 | c(n.y) << 8 | c(n.z);
+}
+
+static int cell_of(double v, int count) {
+  int c = int(std::floor(v / 1024 + 0.5)) + count / 2;
+  return std::clamp(c, 0, count - 1);
+}
+
+struct CellBuild {
+  std::vector<uint32_t> tris[2];  // ground triangle numbers by kind
+  int group = 0;
+  std::vector<uint32_t> verts;    // ground vertex numbers in local order
+  std::map<uint32_t, uint16_t> local;
+};
+
+bool build_scenario_files(const ScenarioData& d, ScenarioFiles* f, std::string* error) {
+  const Ground& g = *d.ground;
+  int ncells = g.cols * g.rows;
+  if (ncells > 65536) {
+    *error = "the world needs more than 65536 grid cells";
+    return false;
+  }
+  std::vector<CellBuild> cells(static_cast<size_t>(ncells));
+  for (uint32_t t = 0; t < g.triangles.size(); t++) {
+    const GroundTriangle& tri = g.triangles[t];
+    double cx = 0, cz = 0;
+    for (uint32_t v : tri.v) {
+      cx += g.vertices[v].x / 3;
+      cz += g.vertices[v].z / 3;
+    }
+    int c = cell_of(cx, g.cols), r = cell_of(cz, g.rows);
+    cells[size_t(r * g.cols + c)].tris[tri.kind].push_back(t);
+  }
+  // Local vertices per cell and vertex groups filled in cell order.
+  int group = 0;
+  size_t group_fill = 0;
+  std::vector<size_t> group_count(64, 0);
+  for (CellBuild& cb : cells) {
+    for (int k = 0; k < 2; k++) {
+      for (uint32_t t : cb.tris[k]) {
+        for (uint32_t v : g.triangles[t].v) {
+          if (cb.local.count(v)) continue;
+          cb.local[v] = uint16_t(cb.verts.size());
+          cb.verts.push_back(v);
+        }
+      }
+    }
+    if (cb.verts.size() > 65535) {
+      *error = "a grid cell holds more than 65535 vertices";
+      return false;
+    }
+    if (group_fill + cb.verts.size() > 65535) {
+      group++;
+      group_fill = 0;
+    }
+    if (group >= 64) {
+      *error = "the world needs more than 64 vertex groups";
+      return false;
+    }
+    // Indices are relative to the start of the group: shift this cell's.
+    for (auto& kv : cb.local) kv.second = uint16_t(kv.second + group_fill);
+    cb.group = group;
+    group_fill += cb.verts.size();
+    group_count[size_t(group)] = group_fill;
+  }
+  f->vertex_groups = group + 1;
+
+  // .vtx: counts, then each group's vertices in cell order.
+  ByteWriter vtx;
+  for (int k = 0; k < 64; k++) vtx.i32(int32_t(group_count[size_t(k)]));
+  for (int gr = 0; gr <= group; gr++) {
+    for (const CellBuild& cb : cells) {
+      if (cb.group != gr) continue;
+      for (uint32_t vi : cb.verts) {
+        const GroundVertex& v = g.vertices[vi];
+        vtx.f32(float(v.x));
+        vtx.f32(float(v.y));
+        vtx.f32(float(v.z));
+        vtx.u32(pack_normal(v.normal));
+        vtx.f32(v.u);
+        vtx.f32(v.v);
+        vtx.u32(uint32_t(weight_byte(v.shade)) << 24 | uint32_t(weight_byte(v.w2)) << 16 | uint32_t(weight_byte(v.w3)) << 8);
+        vtx.u32(0xFFFFFFFFu);
+      }
+    }
+  }
+
+  // Quads, indices and triangle normals, cell by cell.
+  ByteWriter idx_body, quads, normals, grid;
+  uint32_t tri_total = 0, quad_total = 0;
+  for (const CellBuild& cb : cells) {
+    uint32_t first_quad = quad_total;
+    Vec3 lo{1e18, 1e18, 1e18}, hi{-1e18, -1e18, -1e18};
+    for (uint32_t vi : cb.verts) {
+      const GroundVertex& v = g.vertices[vi];
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    // The road first, then the three-layer ground.
+    for (int kind : {int(GROUND_ROAD), int(GROUND_TERRAIN)}) {
+      const std::vector<uint32_t>& list = cb.tris[kind];
+      if (list.empty()) continue;
+      for (uint32_t t : list) {
+        const GroundTriangle& tri = g.triangles[t];
+        Vec3 p[3];
+        for (int k = 0; k < 3; k++) {
+          idx_body.u16(cb.local.at(tri.v[k]));
+          const GroundVertex& v = g.vertices[tri.v[k]];
+          p[k] = {double(float(v.x)), double(float(v.y)), double(float(v.z))};
+        }
+        Vec3 n = normalised(cross(p[1] - p[0], p[2] - p[0]));
+        normals.f32(float(n.x));
+        normals.f32(float(n.y));
+        normals.f32(float(n.z));
+      }
+      quads.i32(int32_t(tri_total));
+      quads.i32(int32_t(list.size()));
+      if (kind == GROUND_ROAD) {
+        // Asphalt through the reflecting path with the sun's glint.
+        for (int k = 0; k < 3; k++) quads.i16(TEX_ASPHALT);
+        quads.i16(3 << 4);
+        quads.i16(0);
+        quads.i16(int16_t(cb.group));
+        quads.zeros(96);
+        for (int k = 0; k < 3; k++) quads.i32(0);
+      } else {
+        quads.i16(TEX_GRASS);
+        quads.i16(TEX_DIRT);
+        quads.i16(TEX_MEADOW);
+        quads.i16(0 << 4);
+        quads.i16(1);
+        quads.i16(int16_t(cb.group));
+        // Planar texture coordinates: u = x / repeat, v = z / repeat.
+        for (int k = 0; k < 3; k++) {
+          float s = float(1 / LayerRepeat[k]);
+          const float c[8] = {s, 0, 0, 0, 0, 0, s, 0};
+          for (float v : c) quads.f32(v);
+        }
+        for (int k = 0; k < 3; k++) quads.i32(k + 1);
+      }
+      tri_total += uint32_t(list.size());
+      quad_total++;
+    }
+    // Grid cell record; placed objects are filled in below.
+    double radius = 0;
+    Vec3 centre = lo.x <= hi.x ? (lo + hi) * 0.5 : Vec3{0, 0, 0};
+    for (uint32_t vi : cb.verts) {
+      const GroundVertex& v = g.vertices[vi];
+      radius = std::max(radius, length(Vec3{v.x, v.y, v.z} - centre));
+    }
+    grid.zeros(12);
+    grid.i32(int32_t(first_quad));
+    grid.i32(int32_t(quad_total - first_quad));
+    grid.f32(float(centre.x));
+    grid.f32(float(centre.y));
+    grid.f32(float(centre.z));
+    grid.f32(float(radius) + 1);
+    grid.zeros(4);  // objects, below
+    grid.i16(int16_t(cb.group));
+    grid.zeros(2);
+  }
+  if (quad_total > 262144) {
+    *error = "the world needs more than 262144 quads";
+    return false;
+  }
+  f->quads = int(quad_total);
+  f->cells = ncells;
+  f->triangles = int(tri_total);
+
+  // Placed objects, sorted by their cell.
+  if (d.objects.size() > 32767) {
+    *error = "more than 32767 placed objects";
+    return false;
+  }
+  std::vector<std::pair<int, size_t>> order;
+  for (size_t i = 0; i < d.objects.size(); i++) {
+    const ScenarioObject& o = d.objects[i];
+    order.push_back({cell_of(o.pos[2], g.rows) * g.cols + cell_of(o.pos[0], g.cols), i});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int16_t> first_obj(static_cast<size_t>(ncells), 0), count_obj(static_cast<size_t>(ncells), 0);
+  ByteWriter placed;
+  for (size_t k = 0; k < order.size(); k++) {
+    int c = order[k].first;
+    if (count_obj[size_t(c)] == 0) first_obj[size_t(c)] = int16_t(k);
+    count_obj[size_t(c)]++;
+    const ScenarioObject& o = d.objects[order[k].second];
+    placed.text(d.types[size_t(o.type)].name, 32);
+    placed.i16(int16_t(o.type));
+    placed.i16(0);
+    for (double p : o.pos) placed.f32(float(p));
+    placed.f32(0);
+    placed.f32(float(o.scale));
+    for (float m : o.orient) placed.f32(m);
+    placed.i16(o.hidden);
+    placed.i16(o.shade);
+    placed.f32(float(o.track_dist));
+  }
+  for (int c = 0; c < ncells; c++) {
+    size_t at = size_t(c) * 44 + 36;
+    grid.s[at] = char(first_obj[size_t(c)] & 0xff);
+    grid.s[at + 1] = char((uint16_t(first_obj[size_t(c)]) >> 8) & 0xff);
+    grid.s[at + 2] = char(count_obj[size_t(c)] & 0xff);
+    grid.s[at + 3] = char((uint16_t(count_obj[size_t(c)]) >> 8) & 0xff);
+  }
+
+  ByteWriter qad;
+  const int32_t header[12] = {0, 0, g.cols, g.rows, ncells, int32_t(quad_total), 4, int32_t(d.types.size()),
+                              int32_t(tri_total), 0, int32_t(d.objects.size()), int32_t(d.surfaces.size())};
+  for (int32_t h : header) qad.i32(h);
+  for (const char* name : GroundTextureNames) qad.text(name, 32);
+  for (const ScenarioObjectType& t : d.types) qad.text(t.name, 32);
+  for (const ScenarioObjectType& t : d.types) qad.i16(t.kind);
+  qad.s += grid.s;
+  qad.s += quads.s;
+  qad.s += normals.s;
+  qad.s += placed.s;
+  for (const SurfaceTypeSpec& s : d.surfaces) {
+    qad.text(s.name, 64);
+    qad.i16(s.dust);
+    qad.i16(s.grip_front);
+    qad.i16(s.grip_rear);
+    qad.i16(0);
+    qad.i16(0);
+    qad.i16(s.marks);
+    qad.zeros(140 - 76);
+    qad.i16(0);  // not ignored by the ground contact
+    qad.zeros(156 - 142);
+  }
+  if (!d.surfaces.empty())
+    for (int t = 0; t < 256; t++) qad.i16(t < 4 ? d.texture_surface[t] : 0);
+
+  ByteWriter idx;
+  idx.i32(int32_t(tri_total * 3));
+  idx.s += idx_body.s;
+
+  ByteWriter lvl;
+  for (float v : d.start_pos) lvl.f32(v);
+  for (float v : d.start_orient) lvl.f32(v);
+  for (float v : d.sun) lvl.f32(v);
+  lvl.zeros(4);
+
+  f->lvl = lvl.s;
+  f->vtx = vtx.s;
+  f->idx = idx.s;
+  f->qad = qad.s;
+  return true;
+}
+
+std::string trk_bytes(const TrackDesign& d) {
+  ByteWriter w;
+  w.i32(int32_t(d.point_s.size()));
+  w.i32(d.closed ? 1 : 0);
+  w.zeros(8);
+  for (double s : d.point_s) {
+    CurvePoint c = design_at(d, s);
+    double ch = std::cos(c.heading), sh = std::sin(c.heading);
+    w.f32(float(c.x * 10));
+    w.f32(0);
+    w.f32(float(c.z * 10));
+    w.f32(float(s * 10));
+    // Signed radius in metres, positive turning right; 0 on straights and
+    // where the curve is almost straight.
+    double r = c.curvature != 0 ? 1 / c.curvature : 0;
+    w.f32(std::fabs(r) > 10000 ? 0.0f : float(r));
+    // Frame rows: columns lateral (cos h, 0, -sin h), up, forward (sin h, 0, cos h).
+    const float frame[9] = {float(ch), 0, float(sh), 0, 1, 0, float(-sh), 0, float(ch)};
+    for (float m : frame) w.f32(m);
+    w.f32(0);               // the driving line is the centre line
+    w.f32(float(s * 10));   // so its distance is the centre line's
+  }
+  return w.s;
+}
