@@ -203,6 +203,7 @@ bool read_car_spec(const char* name, CarSpec* spec) {
 
 static void put(FILE* f, const char* text) { fputs(text, f); }
 
+namespace {
 // One value of a data line: a float, an integer or a text.
 struct Value {
   enum Kind { Float, Int, Text } kind;
@@ -210,6 +211,7 @@ struct Value {
   int32_t i;
   const char* s;
 };
+}  // namespace
 static Value fv(float v) { return Value{Value::Float, v, 0, nullptr}; }
 static Value iv(int32_t v) { return Value{Value::Int, 0.0f, v, nullptr}; }
 static Value tv(const char* v) { return Value{Value::Text, 0.0f, 0, v}; }

@@ -203,7 +203,7 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   if (!down) lparam |= 1u << 31;
   uint32_t message = down ? (system_key ? PLAT_WM_SYSKEYDOWN : PLAT_WM_KEYDOWN)
                           : (system_key ? PLAT_WM_SYSKEYUP : PLAT_WM_KEYUP);
-  plat_funnel_message(message, uintptr_t(vk), intptr_t(int32_t(lparam)));
+  plat_funnel_message(message, uintptr_t(vk), intptr_t(lparam));
 }
 
 void plat_funnel_mouse_motion(int32_t dx, int32_t dy) {

@@ -29,8 +29,12 @@ bool plat_sdl_window_create(const char* title, int x, int y, int width, int heig
   return true;
 }
 
+// Shown and raised: the window manager gives it the focus, as a newly shown
+// window gets it on Windows.
 void plat_sdl_window_show() {
-  if (Window) SDL_ShowWindow(Window);
+  if (!Window) return;
+  SDL_ShowWindow(Window);
+  SDL_RaiseWindow(Window);
 }
 
 void plat_sdl_show_cursor(bool show) {

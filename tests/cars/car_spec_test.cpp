@@ -98,6 +98,7 @@ TEST(CarSpecFile, ReadWriteReadRoundTrip) {
 // One file case: the file after the header, what the read returns, and a
 // check of the record, which starts filled with the marker value 55 in the
 // fields a case looks at.
+namespace {
 struct FileCase {
   const char* name;
   std::string body;  // lines after the header; "\n" becomes CR LF unless raw
@@ -105,6 +106,7 @@ struct FileCase {
   std::function<void(const CarSpec&)> check;
   bool raw = false;
 };
+}  // namespace
 
 static CarSpec marked_spec() {
   CarSpec s{};

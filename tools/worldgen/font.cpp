@@ -75,22 +75,23 @@ double font_text_width(const char* font_path, const std::string& text, double em
 bool build_small_font(Image* out) {
   *out = Image(512, 64, {1, 1, 1, 0});
   // A cell shows 7 texel columns (the 8th is the next cell's gap) and 28
-  // rows drawn at half height: the font is drawn 11.5 pixels wide per em and
-  // twice that tall, baseline at row 22.
+  // rows that the screen shows as 14 pixels. Each glyph is drawn at that
+  // screen size (11.5 pixels per em, baseline at 11) and every row stored
+  // twice, so whichever of a pair the screen samples it sees the same
+  // pixels; coverage becomes solid from 0.4 on, for the alpha test.
   const double em = 11.5;
   for (int ch = 32; ch <= 95; ch++) {
     std::string s(1, char(ch));
-    double w = font_text_width(MonoBoldFontPath, s, em * 2, 0.5);
+    double w = font_text_width(MonoBoldFontPath, s, em, 1.0);
     if (w < 0) return false;
-    Image cell(8, 64, {1, 1, 1, 0});
+    Image cell(8, 16, {1, 1, 1, 0});
     double x = 1 + (7 - w) / 2;
-    draw_font_text(&cell, MonoBoldFontPath, s, x, 22, em * 2, 0.5, {1, 1, 1, 1});
-    for (int y = 1; y <= 28; y++) {
+    draw_font_text(&cell, MonoBoldFontPath, s, x, 11, em, 1.0, {1, 1, 1, 1});
+    for (int y = 0; y < 14; y++) {
       for (int c = 1; c < 8; c++) {
-        // Coverage sharpened for the alpha test at one half.
-        float a = cell.at(c, y).a;
-        a = std::clamp((a - 0.5f) * 1.6f + 0.55f, 0.0f, 1.0f);
-        out->at((ch - 32) * 8 + c, y) = {1, 1, 1, a};
+        float a = cell.at(c, y).a >= 0.4f ? 1.0f : 0.0f;
+        out->at((ch - 32) * 8 + c, 1 + 2 * y) = {1, 1, 1, a};
+        out->at((ch - 32) * 8 + c, 2 + 2 * y) = {1, 1, 1, a};
       }
     }
   }

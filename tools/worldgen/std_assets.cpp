@@ -1,6 +1,7 @@
 // Standard textures, meshes and sounds under "stdstuff".
 #include "tools/worldgen/std_assets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,7 +34,7 @@ Image tacho_texture(double rpm_limit) {
     double r0 = major ? 31 : 34.5;
     draw_line(&img, cx + d.x * r0, cy + d.y * r0, cx + d.x * 38.5, cy + d.y * 38.5, major ? 2.0 : 1.2, rgb(236, 236, 236));
     if (major) {
-      char label[4];
+      char label[16];
       snprintf(label, sizeof label, "%d", rpm / 1000);
       double w = font_text_width(SansBoldFontPath, label, 10, 1);
       draw_font_text(&img, SansBoldFontPath, label, cx + d.x * 24 - w / 2, cy + d.y * 24 + 3.6, 10, 1, rgb(236, 236, 236));
