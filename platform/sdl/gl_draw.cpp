@@ -255,14 +255,14 @@ static void apply_fixed_state() {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(rs[PLAT_RS_DEPTH_WRITE] ? GL_TRUE : GL_FALSE);
-  // The screen's y axis points down, GL's window y axis up: a winding seen
-  // counter-clockwise on the screen is clockwise in GL.
+  // Both cull by the winding as seen on the screen; GL's front faces are the
+  // counter-clockwise ones.
   if (rs[PLAT_RS_CULL] == PLAT_CULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    glCullFace(rs[PLAT_RS_CULL] == PLAT_CULL_CCW ? GL_BACK : GL_FRONT);
+    glCullFace(rs[PLAT_RS_CULL] == PLAT_CULL_CCW ? GL_FRONT : GL_BACK);
   }
   if (rs[PLAT_RS_ALPHA_BLEND]) {
     glEnable(GL_BLEND);

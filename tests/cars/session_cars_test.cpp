@@ -17,7 +17,8 @@ static void make_catalogue(std::initializer_list<int> classes) {
   for (int k : classes) {
     CarSpec& s = CarCatalogue[CarCatalogueCount];
     s = CarSpec{};
-    snprintf(s.Name, sizeof s.Name, "c%d", CarCatalogueCount);
+    s.Name[0] = 'c';
+    s.Name[1] = char('0' + CarCatalogueCount);  // at most 10 cars here
     s.Klasse = k;
     s.GangZahl = 5;
     s.NMStep = 250.0f;

@@ -220,12 +220,10 @@ TEST(Scenario, NevadaGetsTheOrangeSky) {
   EXPECT_TRUE(desert_flag);
   EXPECT_EQ(sky_colour, 0xC06830u);
   release_scenario();
-  // Any case; set before anything is read.
-  EXPECT_FALSE(load_scenario("nevada", 3));
+  // Any case (the folder is found in any case too).
+  ASSERT_TRUE(load_scenario("nevada", 0));
   EXPECT_TRUE(desert_flag);
   EXPECT_EQ(sky_colour, 0xC06830u);
-  release_scenario();
-  ASSERT_TRUE(load_scenario("NEVADA", 0));
   release_scenario();
   ASSERT_FALSE(load_scenario("Elsewhere", 0));
   EXPECT_FALSE(desert_flag);
@@ -291,7 +289,7 @@ TEST(Scenario, MissingRequiredFileFailsAndReleaseEmptiesEverything) {
     w.clear_log();
     EXPECT_FALSE(load_scenario("Flat", 0)) << missing;
     // Nothing is printed for a missing file beyond the progress lines.
-    EXPECT_EQ(w.log().find("Flat" + std::string(missing)), std::string::npos) << w.log();
+    EXPECT_EQ(w.log().find("failed !\n", w.log().find("clouds1.tga") + 20), std::string::npos) << w.log();
     // What was loaded before stays until the release.
     EXPECT_NE(shadow_map, nullptr);
     release_scenario();

@@ -4,10 +4,12 @@
 // screenshots. Without a context these tests fail; they never skip.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -26,7 +28,30 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+// The OpenGL driver's own allocations that it never frees are not ours to
+// report. The driver libraries are pinned in memory (see below) so that these
+// names stay known at the exit-time leak check.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\n";
+}
+
 namespace {
+
+// Keeps every graphics driver library loaded until the program ends.
+void pin_driver_libraries() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    std::string lib = line.substr(slash);
+    if (lib.find("dri") != std::string::npos || lib.find("mesa") != std::string::npos ||
+        lib.find("LLVM") != std::string::npos || lib.find("gallium") != std::string::npos ||
+        lib.find("glapi") != std::string::npos)
+      dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
 
 struct ScreenVertex {
   float x, y, z, rhw;
@@ -70,6 +95,7 @@ struct RenderTest : testing::Test {
     plat_window_show(window);
     plat_window_set_windowed(true);
     ready = init_graphics();
+    pin_driver_libraries();
   }
   static void TearDownTestSuite() {
     release_graphics();
@@ -287,10 +313,24 @@ TEST_F(RenderTest, WorldTrianglesUseTheTransformsAndTheDepthTest) {
 
 TEST_F(RenderTest, ScreenshotsAreNumberedBmpFilesOfTheFrontBuffer) {
   PlatTexture* t = texture("shot.tga", 4, 4, 24, false, [](int, int) { return 0x10C040u; });
+  // Red at the image's top (the file's last rows), blue at its bottom, a
+  // horizontal green ramp; once plain and once compressed.
+  auto ramp = [](int x, int y) { return y >= 16 ? uint32_t(0xFF0000 | (x * 8) << 8) : uint32_t(0x0000FF | (x * 8) << 8); };
+  PlatTexture* plain = texture("ramp.tga", 32, 32, 24, false, ramp);
+  PlatTexture* packed = texture("rampc.tga", 32, 32, 24, true, ramp);
   ASSERT_NE(t, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(packed, nullptr);
   draw_quad(t, 10, 20, 110, 70);
+  draw_quad(plain, 200, 100, 456, 356);
+  draw_quad(packed, 500, 100, 756, 356);
   std::vector<uint32_t> front = present_and_read();
-  plat_texture_release(t);
+  for (PlatTexture* x : {t, plain, packed}) plat_texture_release(x);
+  for (int left : {200, 500}) {
+    EXPECT_COLOUR_NEAR(at(front, left + 4, 104), 0xFF0000u, 8);    // top left: red
+    EXPECT_COLOUR_NEAR(at(front, left + 4, 350), 0x0000FFu, 8);    // bottom left: blue
+    EXPECT_COLOUR_NEAR(at(front, left + 250, 104), 0xFFF800u, 8);  // top right: red + green 248
+  }
 
   std::filesystem::create_directory("ScreenShots");
   DebugCapture debug;

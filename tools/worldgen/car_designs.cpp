@@ -5,6 +5,8 @@
 #include "cars/car_spec.h"
 #include "tools/worldgen/cars.h"
 
+namespace worldgen {
+
 // Shared by both cars: suspension geometry with the body's floor at the
 // origin. The wheel centre sits spring_min ... spring_max above the floor;
 // at rest (spring force = weight: 8 x spring / travel x compression = m g)
@@ -156,3 +158,5 @@ std::string car_file_text(const CarDesign& c) {
   line({i(c.drive), i(c.diff_lock)});
   return s;
 }
+
+}  // namespace worldgen

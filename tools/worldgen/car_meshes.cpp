@@ -7,6 +7,8 @@
 #include "tools/worldgen/image.h"
 #include "tools/worldgen/noise.h"
 
+namespace worldgen {
+
 // A quad with its own vertex normals, ordered to face the way the normals do.
 static void smooth_quad(MeshBuilder* mb, int mat, const Vec3 p[4], const Vec3 n[4], const double uv[8]) {
   Vec3 face = cross(p[1] - p[0], p[2] - p[0]) + cross(p[2] - p[0], p[3] - p[0]);
@@ -50,14 +52,14 @@ static TopKey top_at(double z) {
 
 MeshBuilder car_body_mesh(const CarDesign& car) {
   MeshBuilder mb;
-  MeshMaterial paint;
+  MaterialSpec paint;
   paint.diffuse = car.paint;
   paint.ambient = 0x181818;
   paint.specular = 0xB0B0B0;
   paint.specular2 = 0x202020;
   paint.reflect = 0x101010;
   int m_paint = mb.add_material(paint);
-  MeshMaterial glass;
+  MaterialSpec glass;
   glass.diffuse = 0x14181C;
   glass.ambient = 0x080808;
   glass.specular = 0xE0E0E0;
@@ -66,23 +68,23 @@ MeshBuilder car_body_mesh(const CarDesign& car) {
   glass.transparency = 0.3f;
   glass.blend = 1;
   int m_glass = mb.add_material(glass);
-  MeshMaterial trim;
+  MaterialSpec trim;
   trim.diffuse = 0x1C1C1E;
   trim.ambient = 0x0C0C0C;
   int m_trim = mb.add_material(trim);
   // Brake lights: dark red until the car drawing raises their ambient colour.
-  MeshMaterial lamp;
+  MaterialSpec lamp;
   lamp.diffuse = 0x701010;
   lamp.ambient = 0x000000;
   lamp.specular = 0x808080;
   int m_tail = mb.add_material(lamp);
   int m_third = mb.add_material(lamp);
-  MeshMaterial head;
+  MaterialSpec head;
   head.diffuse = 0xE8E8E0;
   head.ambient = 0x505050;
   head.specular = 0xFFFFFF;
   int m_head = mb.add_material(head);
-  MeshMaterial plate;
+  MaterialSpec plate;
   plate.texture = car.name + "_plate.tga";
   plate.shader = 1;
   plate.ambient = 0x303030;
@@ -165,11 +167,11 @@ MeshBuilder car_body_mesh(const CarDesign& car) {
 
 MeshBuilder car_wheel_mesh(const CarDesign& car, bool left) {
   MeshBuilder mb;
-  MeshMaterial tyre;
+  MaterialSpec tyre;
   tyre.diffuse = 0x1E1E1E;
   tyre.ambient = 0x101010;
   int m_tyre = mb.add_material(tyre);
-  MeshMaterial rim;
+  MaterialSpec rim;
   rim.texture = car.wheels + ".tga";
   rim.shader = 1;
   rim.specular = 0x909090;
@@ -269,3 +271,5 @@ bool write_car(WorldOutput* out, const CarDesign& car) {
   for (int c = 0; c < 4 && ok; c++) ok = out_write(out, dir + "SndMix\\" + set[c], wav_bytes(synth_engine_channel(car.voice, c)));
   return ok && out_write(out, dir + "motor.wav", wav_bytes(synth_engine_single(car.voice, car.sound_rpm)));
 }
+
+}  // namespace worldgen

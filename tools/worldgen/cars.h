@@ -10,6 +10,8 @@
 #include "tools/worldgen/output.h"
 #include "tools/worldgen/sounds.h"
 
+namespace worldgen {
+
 struct CarDesign {
   std::string name;      // folder and file base name (at most 11 characters)
   std::string title;     // display name, upper case
@@ -54,3 +56,5 @@ MeshBuilder car_wheel_mesh(const CarDesign& car, bool left);
 
 // Writes the whole car folder.
 bool write_car(WorldOutput* out, const CarDesign& car);
+
+}  // namespace worldgen

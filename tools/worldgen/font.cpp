@@ -1,5 +1,6 @@
 // TrueType text through stb_truetype, and the screen font atlases.
 #define STB_TRUETYPE_IMPLEMENTATION
+#define STB_TRUETYPE_STATIC
 #include <stb/stb_truetype.h>
 
 #include "tools/worldgen/font.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/plat_files.h"
+
+namespace worldgen {
 
 const char* const MonoFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char* const MonoBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
@@ -85,7 +88,8 @@ bool build_small_font(Image* out) {
     double w = font_text_width(MonoBoldFontPath, s, em, 1.0);
     if (w < 0) return false;
     Image cell(8, 16, {1, 1, 1, 0});
-    double x = 1 + (7 - w) / 2;
+    // Whole-pixel position keeps vertical stems on single columns.
+    double x = 1 + std::floor((7 - w) / 2 + 0.5);
     draw_font_text(&cell, MonoBoldFontPath, s, x, 11, em, 1.0, {1, 1, 1, 1});
     for (int y = 0; y < 14; y++) {
       for (int c = 1; c < 8; c++) {
@@ -125,3 +129,5 @@ bool build_big_digits(Image* out) {
   }
   return true;
 }
+
+}  // namespace worldgen

@@ -6,6 +6,8 @@
 
 #include "tools/worldgen/image.h"
 
+namespace worldgen {
+
 // Debian's fonts-dejavu-core.
 extern const char* const MonoFontPath;
 extern const char* const MonoBoldFontPath;
@@ -28,3 +30,5 @@ bool build_small_font(Image* out);
 // texel cells from column 0, rows 60 ... 87 (shown 19 x 26 pixels). White
 // with a soft dark edge, premultiplied alpha.
 bool build_big_digits(Image* out);
+
+}  // namespace worldgen

@@ -6,6 +6,8 @@
 
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 Image::Image(int w, int h, Rgba fill) : width(w), height(h), px(size_t(w) * size_t(h), fill) {}
 
 const Rgba& Image::wrapped(int x, int y) const {
@@ -178,3 +180,5 @@ std::string tga_bytes(const Image& img, int bits) {
   }
   return w.s;
 }
+
+}  // namespace worldgen

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace worldgen {
+
 struct Rgba {
   float r, g, b, a;  // 0 ... 1, not premultiplied
 };
@@ -50,3 +52,5 @@ void bleed_colour(Image* img);
 
 // Targa file: 24 bits (blue, green, red) or 32 bits (with alpha), bottom row first.
 std::string tga_bytes(const Image& img, int bits);
+
+}  // namespace worldgen

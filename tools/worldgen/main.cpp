@@ -8,6 +8,8 @@
 #include "platform/plat_os.h"
 #include "tools/worldgen/worldgen.h"
 
+using namespace worldgen;
+
 static int usage() {
   fprintf(stderr,
           "usage: worldgen [--track FILE] OUTDIR\n"

@@ -7,6 +7,8 @@
 
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double length(Vec3 a) { return std::sqrt(dot(a, a)); }
@@ -15,7 +17,7 @@ Vec3 normalised(Vec3 a) {
   return l > 0 ? a * (1.0 / l) : Vec3{0, 1, 0};
 }
 
-int MeshBuilder::add_material(MeshMaterial m) {
+int MeshBuilder::add_material(MaterialSpec m) {
   if (m.id == 0) m.id = uint32_t(materials.size() + 1);
   materials.push_back(m);
   triangles.emplace_back();
@@ -157,7 +159,7 @@ std::string mox_bytes(const MeshBuilder& mb) {
     w.u16(uint16_t(hi));
     first += uint32_t(t.size() / 3);
   }
-  for (const MeshMaterial& m : mb.materials) {
+  for (const MaterialSpec& m : mb.materials) {
     w.u32(m.id);
     w.u32(m.diffuse);
     w.u32(m.specular);
@@ -181,7 +183,7 @@ std::string mox_bytes(const MeshBuilder& mb) {
 std::string mtl_text(const MeshBuilder& mb) {
   std::string s;
   char line[160];
-  for (const MeshMaterial& m : mb.materials) {
+  for (const MaterialSpec& m : mb.materials) {
     snprintf(line, sizeof line, "# %u\n", m.id);
     s += line;
     snprintf(line, sizeof line, "MatClass 0,%d,%d,0\n", m.shader, m.blend);
@@ -199,3 +201,5 @@ std::string mtl_text(const MeshBuilder& mb) {
   }
   return s;
 }
+
+}  // namespace worldgen

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace worldgen {
+
 struct Vec3 {
   double x, y, z;
 };
@@ -21,7 +23,7 @@ double length(Vec3 a);
 Vec3 normalised(Vec3 a);  // (0, 1, 0) for a zero vector
 
 // What the mesh renderer needs of a material. Colours are 0x00RRGGBB.
-struct MeshMaterial {
+struct MaterialSpec {
   uint32_t id = 0;            // the number the material file selects it by
   uint32_t diffuse = 0xFFFFFF;
   uint32_t ambient = 0x202020;
@@ -43,11 +45,11 @@ struct MeshVertex {
 
 struct MeshBuilder {
   std::vector<MeshVertex> vertices;
-  std::vector<MeshMaterial> materials;
+  std::vector<MaterialSpec> materials;
   std::vector<std::vector<uint32_t>> triangles;  // per material: vertex index triples
 
   // Returns the material's index (0 based); its id is index + 1 unless set.
-  int add_material(MeshMaterial m);
+  int add_material(MaterialSpec m);
   uint32_t add_vertex(Vec3 pos, Vec3 normal, double u, double v);
   void add_triangle(int material, uint32_t a, uint32_t b, uint32_t c);
   // Smallest and largest position over all vertices.
@@ -76,3 +78,5 @@ std::string mox_bytes(const MeshBuilder& mb);
 // The material file: for every material its class, colours, texture and
 // texture transform; lines end in "\n" (written as CR LF).
 std::string mtl_text(const MeshBuilder& mb);
+
+}  // namespace worldgen

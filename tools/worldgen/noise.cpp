@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace worldgen {
+
 uint64_t Rng::next64() {
   state += 0x9E3779B97F4A7C15ull;
   uint64_t z = state;
@@ -65,3 +67,5 @@ double smoothstep(double e0, double e1, double x) {
   t = t < 0 ? 0 : (t > 1 ? 1 : t);
   return t * t * (3 - 2 * t);
 }
+
+}  // namespace worldgen

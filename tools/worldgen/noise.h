@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace worldgen {
+
 // splitmix64: the same seed gives the same sequence on every machine.
 struct Rng {
   uint64_t state;
@@ -25,3 +27,5 @@ double value_noise(uint32_t seed, double x, double y, int period = 0);
 double fractal_noise(uint32_t seed, double x, double y, int octaves, int period = 0);
 // 0 below e0, 1 above e1, smooth in between.
 double smoothstep(double e0, double e1, double x);
+
+}  // namespace worldgen

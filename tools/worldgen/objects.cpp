@@ -3,12 +3,14 @@
 
 #include <cmath>
 
+namespace worldgen {
+
 const char* const PanelTextures[4] = {"ql_blank.tga", "ql_cross.tga", "ql_arrow.tga", "ql_notice.tga"};
 const char* const TreeNames[TREE_KINDS] = {"tree_pine", "tree_oak", "tree_birch"};
 const char* const HouseNames[HOUSE_KINDS] = {"house_cottage", "house_villa", "barn"};
 
-static MeshMaterial matte(uint32_t colour, const std::string& texture = "") {
-  MeshMaterial m;
+static MaterialSpec matte(uint32_t colour, const std::string& texture = "") {
+  MaterialSpec m;
   m.diffuse = colour;
   m.ambient = 0x282828;
   m.texture = texture;
@@ -18,7 +20,7 @@ static MeshMaterial matte(uint32_t colour, const std::string& texture = "") {
 
 MeshBuilder gantry_mesh(const PanelFace faces[5], double road_half_m) {
   MeshBuilder mb;
-  MeshMaterial steel = matte(0x9098A0);
+  MaterialSpec steel = matte(0x9098A0);
   steel.specular = 0x404040;
   int m_steel = mb.add_material(steel);
   int m_housing = mb.add_material(matte(0x202428));
@@ -26,7 +28,7 @@ MeshBuilder gantry_mesh(const PanelFace faces[5], double road_half_m) {
   // colour (the shader doubles the sum).
   int m_face[4];
   for (int f = 0; f < 4; f++) {
-    MeshMaterial m = matte(0x000000, PanelTextures[f]);
+    MaterialSpec m = matte(0x000000, PanelTextures[f]);
     m.ambient = 0x808080;
     m.address = 0x22;  // mirror: no wrap-around at the edges
     m_face[f] = mb.add_material(m);
@@ -59,7 +61,7 @@ static const double TreeSize[TREE_KINDS][2] = {{55, 130}, {95, 105}, {50, 120}};
 
 MeshBuilder tree_mesh(TreeKind kind) {
   MeshBuilder mb;
-  MeshMaterial m = matte(0xFFFFFF, std::string(TreeNames[kind]) + ".tga");
+  MaterialSpec m = matte(0xFFFFFF, std::string(TreeNames[kind]) + ".tga");
   m.blend = 1;
   int mat = mb.add_material(m);
   double w = TreeSize[kind][0] / 2, h = TreeSize[kind][1];
@@ -130,3 +132,5 @@ void mesh_shadow_triangles(const MeshBuilder& mb, Vec3 pos, double yaw, std::vec
     for (size_t i = 0; i + 2 < tris.size(); i += 3)
       out->push_back({place(mb.vertices[tris[i]]), place(mb.vertices[tris[i + 1]]), place(mb.vertices[tris[i + 2]])});
 }
+
+}  // namespace worldgen

@@ -7,6 +7,8 @@
 #include "tools/worldgen/mesh_builder.h"
 #include "tools/worldgen/shadows.h"
 
+namespace worldgen {
+
 // What one of the five panels of a sign gantry shows; the texture names the
 // panel faces use.
 enum PanelFace { FACE_BLANK, FACE_CROSS, FACE_ARROW, FACE_NOTICE };
@@ -34,3 +36,5 @@ extern const char* const HouseNames[HOUSE_KINDS];
 MeshBuilder house_mesh(HouseKind kind);
 // The mesh's triangles placed at pos, turned by yaw, for the shadow map.
 void mesh_shadow_triangles(const MeshBuilder& mb, Vec3 pos, double yaw, std::vector<ShadowTriangle>* out);
+
+}  // namespace worldgen

@@ -6,6 +6,8 @@
 
 #include "platform/plat_files.h"
 
+namespace worldgen {
+
 static std::string host_path(const WorldOutput* out, const std::string& path) {
   std::string p = out->root;
   if (!p.empty() && p.back() != '/') p += '/';
@@ -70,3 +72,5 @@ std::string crlf(const std::string& text) {
 bool out_write_text(WorldOutput* out, const std::string& path, const std::string& text) {
   return out_write(out, path, crlf(text));
 }
+
+}  // namespace worldgen

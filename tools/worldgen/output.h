@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace worldgen {
+
 struct WrittenFile {
   std::string path;  // data path below the root
   int64_t size;      // bytes
@@ -55,3 +57,5 @@ struct ByteWriter {
     zeros(n - f.size());
   }
 };
+
+}  // namespace worldgen

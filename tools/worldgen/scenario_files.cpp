@@ -7,6 +7,8 @@
 
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 const char* const GroundTextureNames[4] = {"asphalt", "grass", "dirt", "meadow"};
 
 // Planar texture scale of the three terrain layers: one repeat per this many
@@ -35,7 +37,7 @@ struct CellBuild {
   std::map<uint32_t, uint16_t> local;
 };
 
-bool build_scenario_files(const ScenarioData& d, ScenarioFiles* f, std::string* error) {
+bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* error) {
   const Ground& g = *d.ground;
   int ncells = g.cols * g.rows;
   if (ncells > 65536) {
@@ -293,3 +295,5 @@ std::string trk_bytes(const TrackDesign& d) {
   }
   return w.s;
 }
+
+}  // namespace worldgen

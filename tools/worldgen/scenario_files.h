@@ -11,6 +11,8 @@
 #include "tools/worldgen/terrain.h"
 #include "tools/worldgen/track_design.h"
 
+namespace worldgen {
+
 struct ScenarioObjectType {
   std::string name;  // base name of Objects\<name>.mox
   int16_t kind;      // 3: billboard
@@ -49,16 +51,18 @@ struct ScenarioData {
   int16_t texture_surface[4];  // surface type of each ground texture
 };
 
-struct ScenarioFiles {
+struct ScenarioBytes {
   std::string lvl, vtx, idx, qad;
   int vertex_groups = 0, quads = 0, cells = 0, triangles = 0;
 };
 
 // False with a message when a limit of the formats is exceeded.
-bool build_scenario_files(const ScenarioData& data, ScenarioFiles* files, std::string* error);
+bool build_scenario_files(const ScenarioData& data, ScenarioBytes* files, std::string* error);
 // The track file of a design: its points with frames, distances and radii.
 std::string trk_bytes(const TrackDesign& design);
 // Packing of a 0 ... 1 layer weight or shade into a vertex colour byte: the
 // renderer reads clamp(8 c - 3.5, 0, 1) of the byte c / 255, so 111 is none
 // and 144 full.
 uint8_t weight_byte(float w);
+
+}  // namespace worldgen

@@ -7,6 +7,8 @@
 #include "tools/worldgen/objects.h"
 #include "tools/worldgen/settings_files.h"
 
+namespace worldgen {
+
 void heading_orientation(double h, float m[9]) {
   float c = float(std::cos(h)), s = float(std::sin(h));
   const float rows[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
@@ -122,3 +124,5 @@ void place_scenery(const TrackDescription& desc, const TrackDesign& design, cons
     }
   }
 }
+
+}  // namespace worldgen

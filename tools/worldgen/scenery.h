@@ -10,6 +10,8 @@
 #include "tools/worldgen/track_description.h"
 #include "tools/worldgen/track_design.h"
 
+namespace worldgen {
+
 // Object type numbers: the six sign types first (in the order of
 // SignTypeNames), then the trees, then the buildings.
 const int TypeFirstTree = 6;
@@ -27,3 +29,5 @@ void place_scenery(const TrackDescription& desc, const TrackDesign& design, cons
 // Orientation rows for a heading (radians from +z towards +x): columns
 // lateral (cos h, 0, -sin h), up, forward (sin h, 0, cos h).
 void heading_orientation(double heading, float m[9]);
+
+}  // namespace worldgen

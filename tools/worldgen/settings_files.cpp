@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace worldgen {
+
 const char* const SignTypeNames[6] = {"Ql_schild_1", "Ql_schild_2", "Ql_schild_3", "Ql_schild_4", "Ql_schild_5",
                                       "Ql_schild_info"};
 
@@ -91,3 +93,5 @@ std::string schild_typen_ini() {
   for (int k = 0; k < 6; k++) s += std::string(SignTypeNames[k]) + "=" + (k < 5 ? "1" : "-1") + "\n";
   return s;
 }
+
+}  // namespace worldgen

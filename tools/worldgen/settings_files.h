@@ -7,6 +7,8 @@
 #include "tools/worldgen/track_description.h"
 #include "tools/worldgen/track_design.h"
 
+namespace worldgen {
+
 // Object type names of the signs: lanes 1 ... 5, then the sign without pylons.
 extern const char* const SignTypeNames[6];
 
@@ -18,3 +20,5 @@ std::string speed_profile(const TrackDescription& desc);
 // The lead car changes to each sign's lane 40 m before the sign.
 std::string lane_profile(const TrackDesign& design);
 std::string schild_typen_ini();
+
+}  // namespace worldgen

@@ -6,6 +6,8 @@
 
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 // Light-space coordinates of a world point: column, row (in texels) and depth.
 static Vec3 to_light(const ShadowMapData& m, Vec3 p) {
   const float* L = m.light;
@@ -122,3 +124,5 @@ std::string smp_bytes(const ShadowMapData& m) {
   for (float f : m.depth) w.f32(f);
   return w.s;
 }
+
+}  // namespace worldgen

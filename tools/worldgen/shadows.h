@@ -9,6 +9,8 @@
 #include "tools/worldgen/mesh_builder.h"
 #include "tools/worldgen/terrain.h"
 
+namespace worldgen {
+
 struct ShadowMapData {
   int w = 0, h = 0;             // columns, rows
   float offset[3] = {0, 0, 0};  // o0, o1, o2: offsets of column, row, depth
@@ -36,3 +38,5 @@ bool in_shadow_map(const ShadowMapData& map, double x, double y, double z);
 void shade_ground(Ground* ground, const ShadowMapData& map);
 // The .smp file.
 std::string smp_bytes(const ShadowMapData& map);
+
+}  // namespace worldgen

@@ -8,6 +8,8 @@
 #include "tools/worldgen/noise.h"
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 std::string wav_bytes(const std::vector<float>& samples) {
   uint32_t data = uint32_t(samples.size() * 2);
   ByteWriter w;
@@ -199,3 +201,5 @@ std::vector<float> synth_engine_single(const EngineVoice& v, double rpm) {
   normalise(&s, 0.7);
   return s;
 }
+
+}  // namespace worldgen

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace worldgen {
+
 const int SoundRate = 22050;
 
 // The canonical 44-byte header followed by the samples (-1 ... 1, clipped).
@@ -34,3 +36,5 @@ struct EngineVoice {
 std::vector<float> synth_engine_channel(const EngineVoice& voice, int channel);
 // A single looping engine sample recorded at rpm (the car file's Sound0).
 std::vector<float> synth_engine_single(const EngineVoice& voice, double rpm);
+
+}  // namespace worldgen

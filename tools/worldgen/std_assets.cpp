@@ -12,6 +12,8 @@
 #include "tools/worldgen/sounds.h"
 #include "tools/worldgen/world_textures.h"
 
+namespace worldgen {
+
 // Direction of the needle's tip on screen (x right, y down) at angle a: the
 // needle rests pointing down and turns clockwise, three quarters of a turn
 // at the engine speed limit.
@@ -136,10 +138,10 @@ Image cockpit_texture() {
 // Traffic cone: a black base plate and a banded cone, 0.75 m tall.
 static MeshBuilder pylon_mesh() {
   MeshBuilder mb;
-  MeshMaterial base;
+  MaterialSpec base;
   base.diffuse = 0x202020;
   int m_base = mb.add_material(base);
-  MeshMaterial cone;
+  MaterialSpec cone;
   cone.texture = "pylon.tga";
   cone.shader = 1;
   cone.ambient = 0x303030;
@@ -154,10 +156,10 @@ static MeshBuilder pylon_mesh() {
 // in car coordinates (the driver's eye about 1.1 m up, looking along +z).
 static MeshBuilder cockpit_mesh() {
   MeshBuilder mb;
-  MeshMaterial dash;
+  MaterialSpec dash;
   dash.diffuse = 0x303034;
   int m_dash = mb.add_material(dash);
-  MeshMaterial panel;
+  MaterialSpec panel;
   panel.texture = "cpit.tga";
   panel.shader = 1;
   panel.ambient = 0x404040;
@@ -210,3 +212,5 @@ bool write_std_assets(WorldOutput* out, double road_half_m, double rpm_limit) {
   }
   return ok;
 }
+
+}  // namespace worldgen

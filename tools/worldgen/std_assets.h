@@ -8,6 +8,8 @@
 #include "tools/worldgen/image.h"
 #include "tools/worldgen/output.h"
 
+namespace worldgen {
+
 // The rev counter: an 85 x 85 dial at the top left of a 128 x 128 texture,
 // scaled for rpm_limit, and the needle's texture area (columns 96 ... 104,
 // rows 0 ... 52). Premultiplied alpha.
@@ -23,3 +25,5 @@ Image cockpit_texture();
 // board like the scenario's signs; rpm_limit scales the dial. False (with
 // out->error set) when a file cannot be written or the font is missing.
 bool write_std_assets(WorldOutput* out, double road_half_m, double rpm_limit);
+
+}  // namespace worldgen

@@ -7,6 +7,8 @@
 
 #include "tools/worldgen/noise.h"
 
+namespace worldgen {
+
 static const double CellMetres = 102.4;  // a grid cell of 1024 world units
 static const int CellSquares = 16;       // terrain squares per cell side (6.4 m)
 static const double Lift = 0.02;         // terrain beside the road lies 2 cm above the verge
@@ -147,16 +149,32 @@ static Vec3 terrain_normal(const TerrainShape& s, double x, double z) {
   return normalised({-dx / (2 * e), 1, -dz / (2 * e)});
 }
 
+// Cells near the road get 6.4 m squares (the cut along the road follows
+// them); open country 12.8 m squares. Where a fine cell meets a coarse one,
+// the fine cell's extra edge vertices take the coarse edge's interpolated
+// height and weights, so the two meet without cracks.
 static void build_terrain(const TerrainShape& s, Ground* g) {
-  double q = CellMetres / CellSquares;
+  std::vector<int> squares(size_t(s.cols) * size_t(s.rows));
   for (int r = 0; r < s.rows; r++) {
     for (int c = 0; c < s.cols; c++) {
+      double cx = (c - s.cols / 2) * CellMetres, cz = (r - s.rows / 2) * CellMetres;
+      double reach = s.profile.verge_outer + CellMetres * 0.75 + 10;
+      squares[size_t(r * s.cols + c)] = centre_line_distance(*s.field, cx, cz, reach) < reach ? CellSquares : CellSquares / 2;
+    }
+  }
+  auto coarse = [&](int c, int r) {
+    return c >= 0 && r >= 0 && c < s.cols && r < s.rows && squares[size_t(r * s.cols + c)] < CellSquares;
+  };
+  for (int r = 0; r < s.rows; r++) {
+    for (int c = 0; c < s.cols; c++) {
+      int n = squares[size_t(r * s.cols + c)];
+      double q = CellMetres / n;
       double cx0 = (c - s.cols / 2) * CellMetres - CellMetres / 2;
       double cz0 = (r - s.rows / 2) * CellMetres - CellMetres / 2;
       uint32_t base = uint32_t(g->vertices.size());
-      std::vector<double> dist(size_t(CellSquares + 1) * (CellSquares + 1));
-      for (int j = 0; j <= CellSquares; j++) {
-        for (int i = 0; i <= CellSquares; i++) {
+      std::vector<double> dist(size_t(n + 1) * size_t(n + 1));
+      for (int j = 0; j <= n; j++) {
+        for (int i = 0; i <= n; i++) {
           double x = cx0 + i * q, z = cz0 + j * q;
           GroundVertex v{};
           v.x = x * 10;
@@ -167,13 +185,30 @@ static void build_terrain(const TerrainShape& s, Ground* g) {
           v.v = float(z / 19.2);
           terrain_weights(s, x, z, &v.w2, &v.w3);
           g->vertices.push_back(v);
-          dist[size_t(j) * (CellSquares + 1) + size_t(i)] = centre_line_distance(*s.field, x, z, s.profile.cut + 1);
+          dist[size_t(j) * size_t(n + 1) + size_t(i)] = centre_line_distance(*s.field, x, z, s.profile.cut + 1);
         }
       }
-      auto at = [&](int i, int j) { return base + uint32_t(j * (CellSquares + 1) + i); };
-      auto near = [&](int i, int j) { return dist[size_t(j) * (CellSquares + 1) + size_t(i)] < s.profile.cut; };
-      for (int j = 0; j < CellSquares; j++) {
-        for (int i = 0; i < CellSquares; i++) {
+      auto at = [&](int i, int j) { return base + uint32_t(j * (n + 1) + i); };
+      if (n == CellSquares) {
+        // Odd vertices of edges shared with coarse cells: the mean of their
+        // two neighbours along the edge.
+        auto snap = [&](int i, int j, int di, int dj) {
+          GroundVertex& v = g->vertices[at(i, j)];
+          const GroundVertex &a = g->vertices[at(i - di, j - dj)], &b = g->vertices[at(i + di, j + dj)];
+          v.y = (a.y + b.y) / 2;
+          v.w2 = (a.w2 + b.w2) / 2;
+          v.w3 = (a.w3 + b.w3) / 2;
+        };
+        for (int k = 1; k < n; k += 2) {
+          if (coarse(c - 1, r)) snap(0, k, 0, 1);
+          if (coarse(c + 1, r)) snap(n, k, 0, 1);
+          if (coarse(c, r - 1)) snap(k, 0, 1, 0);
+          if (coarse(c, r + 1)) snap(k, n, 1, 0);
+        }
+      }
+      auto near = [&](int i, int j) { return dist[size_t(j) * size_t(n + 1) + size_t(i)] < s.profile.cut; };
+      for (int j = 0; j < n; j++) {
+        for (int i = 0; i < n; i++) {
           if (near(i, j) || near(i + 1, j) || near(i, j + 1) || near(i + 1, j + 1)) continue;
           g->triangles.push_back({{at(i, j), at(i, j + 1), at(i + 1, j + 1)}, GROUND_TERRAIN});
           g->triangles.push_back({{at(i, j), at(i + 1, j + 1), at(i + 1, j)}, GROUND_TERRAIN});
@@ -234,19 +269,22 @@ void build_ground(const TrackDesign& design, const TerrainShape& shape, Ground* 
   build_terrain(shape, g);
   const RoadProfile& p = shape.profile;
   std::vector<RibbonColumn> road;
-  for (int i = 0; i <= 8; i++) road.push_back({-p.road_half + p.road_half * i / 4, 0, 0});
+  for (int i = 0; i <= 4; i++) road.push_back({-p.road_half + p.road_half * i / 2, 0, 0});
   build_ribbon(design, road, GROUND_ROAD, 2 * p.road_half, g->dash_cycle, g);
   // Verge: a dirt shoulder fading into grass, flat to where the terrain
   // takes over, dipping under it at the outer edge.
-  const double outer[] = {0, 0.6, 1.6, 3.0, p.cut - p.road_half, p.cut - p.road_half + 3.5,
-                          p.cut - p.road_half + 7.0, p.verge_outer - p.road_half - 1.5, p.verge_outer - p.road_half};
-  const double dirt[] = {1, 1, 0.5, 0, 0, 0, 0, 0, 0};
+  const double cut = p.cut - p.road_half, outer = p.verge_outer - p.road_half;
+  const double offsets[] = {0, 0.6, 1.6, cut, (cut + outer - 1.5) / 2, outer - 1.5, outer};
+  const double dirt[] = {1, 1, 0.5, 0, 0, 0, 0};
+  const int n = int(sizeof offsets / sizeof offsets[0]);
   std::vector<RibbonColumn> right, left;
-  for (int i = 0; i < 9; i++) {
-    double h = i == 8 ? -0.3 : 0;
-    right.push_back({p.road_half + outer[i], h, dirt[i]});
-    left.insert(left.begin(), {-p.road_half - outer[i], h, dirt[i]});
+  for (int i = 0; i < n; i++) {
+    double h = i == n - 1 ? -0.3 : 0;
+    right.push_back({p.road_half + offsets[i], h, dirt[i]});
+    left.insert(left.begin(), {-p.road_half - offsets[i], h, dirt[i]});
   }
   build_ribbon(design, right, GROUND_TERRAIN, 2 * p.road_half, g->dash_cycle, g);
   build_ribbon(design, left, GROUND_TERRAIN, 2 * p.road_half, g->dash_cycle, g);
 }
+
+}  // namespace worldgen

@@ -9,6 +9,8 @@
 #include "tools/worldgen/mesh_builder.h"
 #include "tools/worldgen/track_design.h"
 
+namespace worldgen {
+
 // Nearest distance from the designed centre line, for points of the plane.
 struct CentreLineField {
   double bucket = 32;                // metres per bucket
@@ -81,3 +83,5 @@ RoadProfile road_profile(double road_width);
 
 // Builds terrain and ribbons.
 void build_ground(const TrackDesign& design, const TerrainShape& shape, Ground* ground);
+
+}  // namespace worldgen

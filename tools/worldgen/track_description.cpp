@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace worldgen {
+
 static const char* const DefaultDescription =
     "# Vexar: the sample world of drivetest.\n"
     "# A clockwise loop of about 3.9 km through open country: two long straights\n"
@@ -219,3 +221,5 @@ bool parse_track_description(const std::string& text, TrackDescription* out, std
   }
   return true;
 }
+
+}  // namespace worldgen

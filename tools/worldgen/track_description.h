@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace worldgen {
+
 struct SegmentSpec {
   bool arc = false;          // false: straight
   double length = 0;         // straight: metres (when not automatic)
@@ -47,3 +49,5 @@ struct TrackDescription {
 bool parse_track_description(const std::string& text, TrackDescription* out, std::string* error);
 // The text of the sample world's description (scenario "Vexar").
 const char* default_track_description();
+
+}  // namespace worldgen

@@ -7,8 +7,10 @@
 
 #include "tools/worldgen/noise.h"
 
+namespace worldgen {
+
 // Position and heading a distance t into a piece.
-static CurvePoint piece_at(const TrackPiece& p, double t) {
+static CurvePoint piece_at(const CurvePiece& p, double t) {
   double dk = p.length > 0 ? (p.k1 - p.k0) / p.length : 0;
   CurvePoint c;
   c.heading = p.h0 + p.k0 * t + 0.5 * dk * t * t;
@@ -44,14 +46,14 @@ CurvePoint design_at(const TrackDesign& d, double s) {
     s = std::clamp(s, 0.0, d.length);
   }
   auto it = std::upper_bound(d.pieces.begin(), d.pieces.end(), s,
-                             [](double v, const TrackPiece& p) { return v < p.s0; });
-  const TrackPiece& p = it == d.pieces.begin() ? d.pieces.front() : *(it - 1);
+                             [](double v, const CurvePiece& p) { return v < p.s0; });
+  const CurvePiece& p = it == d.pieces.begin() ? d.pieces.front() : *(it - 1);
   return piece_at(p, s - p.s0);
 }
 
 double distance_from_transition(const TrackDesign& d, double s) {
   double best = 1e18;
-  for (const TrackPiece& p : d.pieces) {
+  for (const CurvePiece& p : d.pieces) {
     if (p.k0 != p.k1 && s >= p.s0 && s <= p.s0 + p.length) return 0;
     for (double e : {p.s0, p.s0 + p.length}) {
       double g = std::fabs(s - e);
@@ -69,7 +71,7 @@ static void lay_pieces(const TrackDescription& desc, const std::vector<double>& 
   double s = 0, x = 0, z = 0, h = 0;
   auto add = [&](double len, double k0, double k1, int seg) {
     if (len <= 0) return;
-    TrackPiece p{s, len, x, z, h, k0, k1, seg};
+    CurvePiece p{s, len, x, z, h, k0, k1, seg};
     d->pieces.push_back(p);
     CurvePoint e = piece_at(p, len);
     s += len;
@@ -94,7 +96,7 @@ static void lay_pieces(const TrackDescription& desc, const std::vector<double>& 
 }
 
 static void end_of(const TrackDesign& d, double* x, double* z, double* h) {
-  const TrackPiece& p = d.pieces.back();
+  const CurvePiece& p = d.pieces.back();
   CurvePoint e = piece_at(p, p.length);
   *x = e.x;
   *z = e.z;
@@ -211,7 +213,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
     z1 = std::max(z1, c.z);
   }
   double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
-  for (TrackPiece& p : out->pieces) {
+  for (CurvePiece& p : out->pieces) {
     p.x0 -= cx;
     p.z0 -= cz;
   }
@@ -261,3 +263,5 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
   std::sort(out->signs.begin(), out->signs.end(), [](const PlacedSign& a, const PlacedSign& b) { return a.s < b.s; });
   return true;
 }
+
+}  // namespace worldgen

@@ -10,7 +10,9 @@
 
 #include "tools/worldgen/track_description.h"
 
-struct TrackPiece {
+namespace worldgen {
+
+struct CurvePiece {
   double s0, length;   // start along the track and length
   double x0, z0, h0;   // start position and heading
   double k0, k1;       // curvature at start and end (linear in between)
@@ -23,7 +25,7 @@ struct PlacedSign {
 };
 
 struct TrackDesign {
-  std::vector<TrackPiece> pieces;
+  std::vector<CurvePiece> pieces;
   double length = 0;           // whole loop (closed) or line (open)
   bool closed = true;
   std::vector<double> point_s; // track points, ascending from 0
@@ -50,3 +52,5 @@ CurvePoint design_at(const TrackDesign& design, double s);
 // Distance along the track from the first curvature change at or around s
 // (0 inside a clothoid): how far s lies from any transition.
 double distance_from_transition(const TrackDesign& design, double s);
+
+}  // namespace worldgen

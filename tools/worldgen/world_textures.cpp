@@ -7,6 +7,8 @@
 #include "tools/worldgen/font.h"
 #include "tools/worldgen/noise.h"
 
+namespace worldgen {
+
 // Tiling noise over an image of size n: base cells across the image.
 static double tile_noise(uint32_t seed, int x, int y, int n, int cells, int octaves) {
   double f = double(cells) / n;
@@ -270,3 +272,5 @@ Image building_texture(int kind, uint32_t seed) {
   }
   return img;
 }
+
+}  // namespace worldgen

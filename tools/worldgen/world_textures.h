@@ -6,6 +6,8 @@
 
 #include "tools/worldgen/image.h"
 
+namespace worldgen {
+
 // 256 x 256, tiling: grass, dirt (gravel and earth), meadow.
 Image grass_texture(uint32_t seed);
 Image dirt_texture(uint32_t seed);
@@ -27,3 +29,5 @@ Image tree_texture(int kind, uint32_t seed);
 // Building surfaces: 0 plaster with a window, 1 brick with a window, 2 barn
 // planks, 3 roof tiles, 4 corrugated roof sheet.
 Image building_texture(int kind, uint32_t seed);
+
+}  // namespace worldgen

@@ -15,6 +15,8 @@
 #include "tools/worldgen/track_design.h"
 #include "tools/worldgen/world_textures.h"
 
+namespace worldgen {
+
 // Towards the sun: from the south-west, about 49 degrees high.
 static const Vec3 SunDirection = normalised({-0.5, 0.75, -0.45});
 // World units per column and row of the shadow map (4 m).
@@ -43,7 +45,7 @@ static bool write_scenario(WorldOutput* out, const TrackDescription& desc, const
   data.surfaces = {{"Asphalt", 0, 100, 100, 1}, {"Grass", 25, 60, 60, 0}, {"Gravel", 50, 75, 75, 0}};
   const int16_t surface_of[4] = {0, 1, 2, 1};  // asphalt, grass, dirt, meadow
   for (int k = 0; k < 4; k++) data.texture_surface[k] = surface_of[k];
-  ScenarioFiles files;
+  ScenarioBytes files;
   if (!build_scenario_files(data, &files, error)) return false;
   summary->cells = files.cells;
   summary->quads = files.quads;
@@ -123,3 +125,5 @@ bool generate_world(const TrackDescription& desc, const std::string& out_dir, Wo
   }
   return write_scenario(out, desc, design, ground, scenery, shadow, summary, error);
 }
+
+}  // namespace worldgen

@@ -7,6 +7,8 @@
 #include "tools/worldgen/output.h"
 #include "tools/worldgen/track_description.h"
 
+namespace worldgen {
+
 struct WorldSummary {
   double track_length = 0;  // metres
   int track_points = 0, signs = 0, trees = 0, houses = 0;
@@ -17,3 +19,5 @@ struct WorldSummary {
 // a message when the description cannot be built or a file cannot be written.
 bool generate_world(const TrackDescription& desc, const std::string& out_dir, WorldOutput* out, WorldSummary* summary,
                     std::string* error);
+
+}  // namespace worldgen
