@@ -14,6 +14,7 @@
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"
+#include "platform/plat_gfx.h"
 #include "support/temp_dir.h"
 
 // Little-endian byte string.
@@ -167,7 +168,7 @@ inline std::string square_mesh_bytes(const std::string& tex1) {
   return b.s;
 }
 
-struct FixtureVertex {
+struct WorldFixtureVertex {
   float pos[3];
   uint32_t normal = 0x80ff80;  // (0, 1, 0)
   float uv[2] = {0, 0};
@@ -213,7 +214,7 @@ struct ScenarioFiles {
   float start_pos[3] = {0, 10, -100};
   float start_orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float sun[3] = {0, 1, 0};
-  std::vector<std::vector<FixtureVertex>> groups;  // index = vertex_slot
+  std::vector<std::vector<WorldFixtureVertex>> groups;  // index = vertex_slot
   std::vector<uint16_t> indices;
   int32_t cols = 2, rows = 1;
   std::vector<FixtureCell> cells;
@@ -233,7 +234,7 @@ struct ScenarioFiles {
   ScenarioFiles() {
     for (int c = 0; c < 2; c++) {
       float x0 = -1536.0f + 1024.0f * c;
-      std::vector<FixtureVertex> g(4);
+      std::vector<WorldFixtureVertex> g(4);
       const float corner[4][2] = {{0, 0}, {0, 1024}, {1024, 1024}, {1024, 0}};
       for (int v = 0; v < 4; v++) {
         g[size_t(v)].pos[0] = x0 + corner[v][0];
@@ -266,7 +267,7 @@ struct ScenarioFiles {
     Bytes b;
     for (int g = 0; g < 64; g++) b.i32(g < int(groups.size()) ? int32_t(groups[size_t(g)].size()) : 0);
     for (const auto& g : groups) {
-      for (const FixtureVertex& v : g) b.f32s(v.pos, 3).u32(v.normal).f32s(v.uv, 2).u32(v.blend).u32(v.colour2);
+      for (const WorldFixtureVertex& v : g) b.f32s(v.pos, 3).u32(v.normal).f32s(v.uv, 2).u32(v.blend).u32(v.colour2);
     }
     return b.s;
   }
@@ -345,6 +346,9 @@ struct ScenarioWorkdir {
     std::filesystem::current_path(dir.path);
     log_path = (dir.path / "debug.log").string();
     setenv("DRIVETEST_DEBUG_LOG", log_path.c_str(), 1);
+    // A device another test left open is closed first: the scenario needs
+    // the one init_graphics makes, with its environment cubes.
+    if (plat_gfx_device_ready()) plat_gfx_close_system();
     plat_set_backend(PLAT_BACKEND_HEADLESS);
     device = init_graphics();
   }
