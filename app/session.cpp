@@ -3,11 +3,13 @@
 // a HOOK names the call that belongs in that place.
 #include "app/session.h"
 
+#include "app/car_placement.h"
 #include "app/config.h"
 #include "app/frame.h"
 #include "app/services.h"
 #include "app/session_cars.h"
 #include "cars/mesh.h"
+#include "graphics/scenario.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
 
@@ -72,8 +74,11 @@ void run_main_loop() {
 void run_session(const SessionRequest& request) {
   (void)request;  // read by the scenario and car steps below
 
-  // 1. HOOK load_scenario(request.ScenarioName, request.TrackNumber); when it
-  //    fails, release_scenario() and return.
+  // 1. The world; on failure its partial resources go and the drive ends.
+  if (!load_scenario(request.ScenarioName, request.TrackNumber)) {
+    release_scenario();
+    return;
+  }
 
   // 2. HOOK skid marks and particles: clear them.
 
@@ -101,8 +106,9 @@ void run_session(const SessionRequest& request) {
   // 11.
   report_memory_usage();
 
-  // 12. HOOK placement: every car on the centre line, the highest slot at
-  //     track_length - 1500, each lower slot one car length + AutoDist behind.
+  // 12. Every car on the centre line, the highest slot at track_length -
+  //     1500, each lower slot one car length + AutoDist behind.
+  place_session_cars();
   EngineSoundRestart = true;
 
   // 13. Pylon and empty sign board.
@@ -152,7 +158,7 @@ void run_session(const SessionRequest& request) {
   free_mesh(CockpitMesh);
   CockpitMesh = -1;
   debug_print("Removing Scenario...\n");
-  // HOOK release_scenario().
+  release_scenario();
   debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();
 }

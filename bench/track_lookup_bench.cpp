@@ -1,8 +1,12 @@
 // Track lookup from the previous result on a 2000-point closed track (a car
-// driving along it), and loading a whole scenario with and without packed
-// textures.
+// driving along it), and loading the sample world with and without packed
+// textures (memory device; the debug lines go to stderr).
+#include "graphics/device.h"
+#include "graphics/scenario.h"
 #include "graphics/track.h"
 #include "graphics/track_lookup.h"
+#include "platform/plat_backend.h"
+#include "tools/worldgen/worldgen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,5 +90,64 @@ void BM_LocateOnTrack(benchmark::State& state) {
   release_track();
 }
 BENCHMARK(BM_LocateOnTrack)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The sample world in a temporary working directory with the memory device.
+struct SampleWorld {
+  std::filesystem::path dir, previous;
+  std::string name;
+  bool ready = false;
+  SampleWorld() {
+    char tmpl[] = "/tmp/dt_bench_world_XXXXXX";
+    dir = mkdtemp(tmpl);
+    previous = std::filesystem::current_path();
+    worldgen::TrackDescription desc;
+    worldgen::WorldOutput out;
+    worldgen::WorldSummary sum;
+    std::string error;
+    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
+        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error)) {
+      return;
+    }
+    name = desc.name;
+    std::filesystem::current_path(dir);
+    plat_set_backend(PLAT_BACKEND_HEADLESS);
+    ready = init_graphics();
+  }
+  ~SampleWorld() {
+    release_graphics();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+  // Removes the scenario's packed textures, so the next load packs them again.
+  void remove_packed_textures() const {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "Scenarios")) {
+      if (e.path().extension() == ".ptx") std::filesystem::remove(e.path());
+    }
+  }
+};
+
+void load_and_release(benchmark::State& state, bool cold) {
+  static SampleWorld world;
+  if (!world.ready) {
+    state.SkipWithError("no sample world");
+    return;
+  }
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      world.remove_packed_textures();
+      state.ResumeTiming();
+    }
+    if (!load_scenario(world.name.c_str(), 0)) state.SkipWithError("load failed");
+    release_scenario();
+  }
+}
+
+// Loading the sample world the first time: every texture is packed.
+void BM_LoadScenarioCold(benchmark::State& state) { load_and_release(state, true); }
+// Loading it again: the packed textures are read.
+void BM_LoadScenarioWarm(benchmark::State& state) { load_and_release(state, false); }
+BENCHMARK(BM_LoadScenarioCold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_LoadScenarioWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 }  // namespace

@@ -29,6 +29,12 @@ static GLenum depth_internal_format(PlatDepthFormat format) {
   }
 }
 
+// Errors of earlier calls must not be taken for those of the next check.
+static void clear_errors() {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
+  }
+}
+
 static bool has_extension(const char* name) {
   GLint n = 0;
   glGetIntegerv(GL_NUM_EXTENSIONS, &n);
@@ -90,6 +96,7 @@ static int32_t sample_count(int32_t wanted) {
 // complete.
 static bool gl_depth_format_fits(PlatDepthFormat format) {
   if (!Context) return false;
+  clear_errors();
   GLuint fbo = 0, rb[2] = {0, 0};
   glGenFramebuffers(1, &fbo);
   glGenRenderbuffers(2, rb);
@@ -188,6 +195,7 @@ static void gl_release_device() {
 // a draw reads it (gl_draw.cpp).
 
 static bool gl_buffer_created(GfxBuffer* b) {
+  clear_errors();
   GLuint name = 0;
   glGenBuffers(1, &name);
   if (!name) return false;
@@ -240,6 +248,7 @@ static void upload_level(PlatTexture* t, int32_t face, int32_t level) {
 
 static bool gl_texture_created(PlatTexture* t) {
   if (gfx_format_is_compressed(t->format) && !GlCapabilities.s3tc) return false;
+  clear_errors();
   GLuint name = 0;
   glGenTextures(1, &name);
   if (!name) return false;
@@ -300,6 +309,7 @@ static void gl_clear(bool colour, bool depth, uint32_t rgb, float z) {
 // The back buffer is resolved into the front buffer, which is shown in the
 // window (scaled to the window's drawable size).
 static PlatGfxResult gl_present() {
+  clear_errors();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, BackFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FrontFbo);
@@ -318,6 +328,7 @@ static PlatGfxResult gl_present() {
 static bool gl_read_front_buffer(uint32_t* pixels, int32_t width, int32_t height) {
   if (width != BackWidth || height != BackHeight) return false;
   std::vector<uint32_t> rows(size_t(width) * size_t(height));
+  clear_errors();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FrontFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());

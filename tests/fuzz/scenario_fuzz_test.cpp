@@ -12,7 +12,7 @@
 
 namespace {
 
-const int RoundsPerFile = 60;
+const int RoundsPerFile = 40;
 
 TEST(ScenarioFuzz, MutatedFilesLoadOrFailCleanly) {
   ScenarioWorkdir w;

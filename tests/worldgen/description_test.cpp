@@ -34,7 +34,7 @@ TEST(TrackDescription, SampleWorldParses) {
 TEST(TrackDescription, SettingsAndPlacements) {
   const char* text =
       "name Test_1  # a comment\n"
-      "seed 42\nclosed no\nroad 14\nlane 2.8\nspacing 4\nhills 0\ntrees 0\nhouses 2\nspeed 80\nview_dist 40\n"
+      "seed 42\nclosed no\nroad 13\nlane 2.4\nspacing 4\nhills 0\ntrees 0\nhouses 2\nspeed 80\nview_dist 40\n"
       "STRAIGHT 300\n"
       "arc left 100 45 clothoid 20\n"
       "section\n"
@@ -47,8 +47,8 @@ TEST(TrackDescription, SettingsAndPlacements) {
   EXPECT_EQ(d.name, "Test_1");
   EXPECT_EQ(d.seed, 42u);
   EXPECT_FALSE(d.closed);
-  EXPECT_EQ(d.road_width, 14);
-  EXPECT_EQ(d.lane_width, 2.8);
+  EXPECT_EQ(d.road_width, 13);
+  EXPECT_EQ(d.lane_width, 2.4);
   EXPECT_EQ(d.point_spacing, 4);
   EXPECT_EQ(d.houses, 2);
   EXPECT_EQ(d.speed, 80);

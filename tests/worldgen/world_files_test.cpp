@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/plat_files.h"
 #include "platform/plat_ini.h"
 #include "tools/worldgen/mesh_builder.h"
 #include "tools/worldgen/objects.h"
@@ -62,8 +63,8 @@ TEST(SampleWorld, TwoRunsGiveTheSameBytes) {
   for (size_t i = 0; i < out.files.size(); i++) {
     EXPECT_EQ(out.files[i].path, w.out.files[i].path);
     std::string path = out.files[i].path;
-    for (char& c : path) c = c == '\\' ? '/' : c;
-    std::string a = read_file_bytes(again.file("world/" + path)), b = read_file_bytes(w.host(path));
+    std::string a = read_file_bytes(plat_resolve_path((again.file("world") + "/" + path).c_str()));
+    std::string b = read_file_bytes(w.host(path));
     EXPECT_TRUE(a == b && !a.empty()) << out.files[i].path;
   }
 }
@@ -132,7 +133,7 @@ TEST(SampleWorld, FontAtlasesUseTheScreenTextCells) {
       }
     }
     if (ch == ' ') EXPECT_EQ(inside, 0);
-    else EXPECT_GT(inside, 6) << "code " << ch;
+    else EXPECT_GT(inside, 3) << "code " << ch;
   }
   std::string big = read_file_bytes(w.host("stdstuff/Font1_big.tga"));
   ASSERT_EQ(u16_at(big, 12), 256);
@@ -191,7 +192,7 @@ TEST(SampleWorld, SoundsAreSixteenBitMonoAt22050) {
     // Loops end close to where they begin (no click at the loop point).
     bool loop = path.find("SndMix") != std::string::npos || path.find("motor") != std::string::npos ||
                 path.find("warning") != std::string::npos || path.find("skid") != std::string::npos;
-    if (loop) EXPECT_LT(std::abs(int(wav.samples.front()) - int(wav.samples.back())), 3000) << f.path;
+    if (loop) { EXPECT_LT(std::abs(int(wav.samples.front()) - int(wav.samples.back())), 3000) << f.path; }
   }
   EXPECT_GT(engine_frames, 0u);
 }

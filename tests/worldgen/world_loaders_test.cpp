@@ -115,9 +115,9 @@ TEST(SampleWorldLoads, EveryMeshLoads) {
       EXPECT_NEAR(m->box_max[0] - m->box_min[0], 17.6, 0.5) << "a car 1.76 m wide";
       EXPECT_NEAR(m->box_max[2] - m->box_min[2], 45, 0.5) << "and 4.5 m long";
     }
-    if (ends_with(f.path, "kzlrad_vl.mox")) EXPECT_NEAR(m->box_max[0], 1.0, 0.01) << "tyre half width";
+    if (ends_with(f.path, "kzlrad_vl.mox")) { EXPECT_NEAR(m->box_max[0], 1.0, 0.01) << "tyre half width"; }
   }
-  EXPECT_GE(handles.size(), 30u);
+  EXPECT_EQ(handles.size(), 25u) << "3 standard meshes, 5 per car, 12 object types";
   for (int32_t h : handles) free_mesh(h);
   EXPECT_EQ(in.log().find("failed"), std::string::npos) << in.log();
 }
@@ -286,7 +286,7 @@ TEST(SampleWorldTrack, PylonRowsSpanTheRoadAndOpenTheSignsLane) {
       EXPECT_EQ(left_out, std::fabs(c.lateral - lane_centre) < 12) << t.name << " place " << k;
       if (!left_out) drawn.push_back(c.lateral);
       // The row reaches to within less than a car's width (1.76 m) of either edge.
-      if (k == -7 || k == 7) EXPECT_LT(road_half - std::fabs(c.lateral), 17.6);
+      if (k == -7 || k == 7) { EXPECT_LT(road_half - std::fabs(c.lateral), 17.6); }
     }
     EXPECT_EQ(drawn.size(), 12u);
     rows++;

@@ -13,6 +13,7 @@
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"
+#include "platform/plat_files.h"
 #include "support/temp_dir.h"
 #include "tools/worldgen/track_design.h"
 #include "tools/worldgen/worldgen.h"
@@ -41,12 +42,9 @@ struct SampleWorld {
       if (f.path == path) return true;
     return false;
   }
-  // Host path of a data path below the world.
-  std::string host(const std::string& path) const {
-    std::string p = root + "/";
-    for (char c : path) p += c == '\\' ? '/' : c;
-    return p;
-  }
+  // Host path of a data path below the world (components matched without
+  // regard to case, as the programs find them).
+  std::string host(const std::string& path) const { return plat_resolve_path((root + "/" + path).c_str()); }
 };
 
 inline const SampleWorld& sample_world() {

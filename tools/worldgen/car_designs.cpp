@@ -118,12 +118,20 @@ std::string car_file_text(const CarDesign& c) {
   line({upper});
   s += "#NMKU\n";
   std::string nm;
-  for (int k = 0; k < 16; k++) nm += (k ? "," : "") + f(c.torque[k]);
+  for (int k = 0; k < 16; k++) {
+    if (k) nm += ",";
+    nm += f(c.torque[k]);
+  }
   s += nm + "\n";
   s += "#GETR\n";
   for (int l = 0; l < 2; l++) {
-    std::string g = f(c.rpm_max) + "," + i(c.gears);
-    for (float r : c.ratios) g += "," + f(r);
+    std::string g = f(c.rpm_max);
+    g += ",";
+    g += i(c.gears);
+    for (float r : c.ratios) {
+      g += ",";
+      g += f(r);
+    }
     s += g + "\n";
   }
   s += "#GRIP\n";

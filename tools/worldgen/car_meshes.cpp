@@ -265,6 +265,7 @@ bool write_car(WorldOutput* out, const CarDesign& car) {
   for (int k = 0; k < 4 && ok; k++)
     ok = write_mesh(out, dir + car.wheels + corners[k] + ".mox", car_wheel_mesh(car, k % 2 == 0));
   ok = ok && out_write(out, dir + "Textures\\shdw.tga", tga_bytes(shadow_texture(), 24)) &&
+       out_write(out, dir + "Textures\\" + PlainTexture, tga_bytes(Image(8, 8, {1, 1, 1, 1}), 24)) &&
        out_write(out, dir + "Textures\\" + car.wheels + ".tga", tga_bytes(rim_texture(), 24)) &&
        out_write(out, dir + "Textures\\" + car.name + "_plate.tga", tga_bytes(plate_texture(car), 24));
   const char* set[4] = {"leer.wav", "low.wav", "mid.wav", "high.wav"};

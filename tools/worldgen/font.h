@@ -9,7 +9,6 @@
 namespace worldgen {
 
 // Debian's fonts-dejavu-core.
-extern const char* const MonoFontPath;
 extern const char* const MonoBoldFontPath;
 extern const char* const SansBoldFontPath;
 

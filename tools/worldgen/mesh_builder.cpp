@@ -9,6 +9,8 @@
 
 namespace worldgen {
 
+const char* const PlainTexture = "plain.tga";
+
 double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double length(Vec3 a) { return std::sqrt(dot(a, a)); }
@@ -174,7 +176,7 @@ std::string mox_bytes(const MeshBuilder& mb) {
     w.f32(1);
     w.f32(0);  // texture angle
     w.zeros(20);
-    w.text(m.texture, 64);
+    w.text(m.texture.empty() ? PlainTexture : m.texture, 64);
     w.zeros(3 * 64);
   }
   return w.s;

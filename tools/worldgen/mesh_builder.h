@@ -31,11 +31,16 @@ struct MaterialSpec {
   uint32_t specular2 = 0;     // reflected sky
   uint32_t reflect = 0;       // non-zero: environment reflection at grazing angles
   float transparency = 0;     // 0 opaque ... 1 invisible
-  std::string texture;        // first texture file name, "" for none
+  std::string texture;        // first texture file name; "" writes PlainTexture
   int shader = 0;             // pixel shader variant: 0 untextured, 1 textured
   int blend = 0;              // 0 opaque, 1 alpha blended, 4 alpha tested
   uint8_t address = 0x11;     // texture addressing: low nibble u, high nibble v (1 = wrap)
 };
+
+// Every material names a texture (the mesh loader loads one for each); an
+// untextured material names this small white image, which its shader
+// variant does not sample. It lies in every texture folder of meshes.
+extern const char* const PlainTexture;
 
 struct MeshVertex {
   float pos[3];

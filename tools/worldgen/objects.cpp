@@ -26,8 +26,10 @@ MeshBuilder gantry_mesh(const PanelFace faces[5], double road_half_m) {
   int m_housing = mb.add_material(matte(0x202428));
   // Panel faces glow: no diffuse light, ambient lifts the texture to its own
   // colour (the shader doubles the sum).
-  int m_face[4];
-  for (int f = 0; f < 4; f++) {
+  int m_face[4] = {-1, -1, -1, -1};
+  for (int lane = 0; lane < 5; lane++) {
+    int f = faces[lane];
+    if (m_face[f] >= 0) continue;
     MaterialSpec m = matte(0x000000, PanelTextures[f]);
     m.ambient = 0x808080;
     m.address = 0x22;  // mirror: no wrap-around at the edges

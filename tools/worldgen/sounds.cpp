@@ -140,7 +140,8 @@ static std::vector<float> firing_loop(int n, int count, const std::vector<Resona
   int span = int(spacing * 3);
   for (int k = 0; k < count; k++) {
     double amp = 1 + roughness * rng->range(-1, 1);
-    double start = k * spacing;
+    // Half a spacing in, so the loop point falls between two firings.
+    double start = (k + 0.5) * spacing;
     std::vector<double> ph;
     for (size_t r = 0; r < res.size(); r++) ph.push_back(rng->range(-0.3, 0.3));
     double y = 0, lp = 1 - std::exp(-2 * M_PI * noise_hz / SoundRate);

@@ -187,7 +187,7 @@ bool write_std_assets(WorldOutput* out, double road_half_m, double rpm_limit) {
     out->error = std::string("cannot read the font ") + MonoBoldFontPath + " (install fonts-dejavu-core)";
     return false;
   }
-  Image tacho = tacho_texture(rpm_limit);
+  Image tacho = tacho_texture(rpm_limit), plain(8, 8, {1, 1, 1, 1});
   PanelFace blank[5] = {FACE_BLANK, FACE_BLANK, FACE_BLANK, FACE_BLANK, FACE_BLANK};
   bool ok = out_write(out, "stdstuff\\Font1.tga", tga_bytes(font, 32)) &&
             out_write(out, "stdstuff\\Font1_big.tga", tga_bytes(digits, 32)) &&
@@ -200,6 +200,8 @@ bool write_std_assets(WorldOutput* out, double road_half_m, double rpm_limit) {
             write_mesh(out, "stdstuff\\Ql_schild_empty.mox", gantry_mesh(blank, road_half_m)) &&
             out_write(out, "stdstuff\\textures\\pylon.tga", tga_bytes(pylon_texture(), 24)) &&
             out_write(out, "stdstuff\\textures\\ql_blank.tga", tga_bytes(panel_texture(FACE_BLANK), 24)) &&
+            out_write(out, std::string("stdstuff\\textures\\") + PlainTexture, tga_bytes(plain, 24)) &&
+            out_write(out, std::string("stdstuff\\cpit\\Textures\\") + PlainTexture, tga_bytes(plain, 24)) &&
             write_mesh(out, "stdstuff\\cpit\\cpit.mox", cockpit_mesh()) &&
             out_write(out, "stdstuff\\cpit\\Textures\\cpit.tga", tga_bytes(cockpit_texture(), 24)) &&
             out_write(out, "stdstuff\\warning.wav", wav_bytes(synth_warning())) &&

@@ -202,12 +202,20 @@ Image tree_texture(int kind, uint32_t seed) {
     }
   };
   if (kind == 0) {
-    // Pine: tiers widening downwards.
-    Rgba needles = rgb(44, 74, 44);
-    for (int i = 0; i < 420; i++) {
-      double y = rng.range(8, 222), half = 6 + (y - 8) / 214 * 52;
-      double x = cx + rng.range(-half, half) * std::sqrt(rng.uniform());
-      leaf(x, y, rng.range(3, 6), needles);
+    // Pine: drooping tiers of branches widening downwards, needles on top.
+    Rgba needles = rgb(40, 70, 42);
+    for (double y = 10; y < 226; y += 13) {
+      double half = 4 + (y - 10) / 216 * 54;
+      std::vector<Point2> tier = {{cx, y - 8}};
+      for (int k = 0; k <= 8; k++) {
+        double u = -1 + k / 4.0;
+        tier.push_back({cx + u * half, y + 9 + 4 * std::fabs(u) + rng.range(-2, 2)});
+      }
+      fill_polygon(&img, tier, shade(needles, rng.range(0.8, 1.0)));
+      for (int i = 0; i < int(half * 1.5); i++) {
+        double u = rng.range(-1, 1);
+        leaf(cx + u * half * 0.9, y + rng.range(-4, 8) + 4 * std::fabs(u), rng.range(1.5, 3), needles);
+      }
     }
   } else if (kind == 1) {
     // Oak: a round crown of overlapping leaf clusters.

@@ -71,6 +71,7 @@ static bool write_scenario(WorldOutput* out, const TrackDescription& desc, const
   }
   for (int f = 0; f < 4 && ok; f++)
     ok = out_write(out, dir + "Objects\\Textures\\" + PanelTextures[f], tga_bytes(panel_texture(f), 24));
+  ok = ok && out_write(out, dir + "Objects\\Textures\\" + PlainTexture, tga_bytes(Image(8, 8, {1, 1, 1, 1}), 24));
   for (int k = 0; k < TREE_KINDS && ok; k++) {
     ok = write_mesh(out, dir + "Objects\\" + TreeNames[k] + ".mox", tree_mesh(TreeKind(k))) &&
          out_write(out, dir + "Objects\\Textures\\" + TreeNames[k] + ".tga", tga_bytes(tree_texture(k, desc.seed), 32));

@@ -1,0 +1,48 @@
+// The sample world that worldgen writes loads completely and consistently.
+#include "graphics/scenario.h"
+#include "graphics/track.h"
+#include "support/scenario_fixture.h"
+#include "tools/worldgen/worldgen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScenarioSampleWorld, LoadsEveryTable) {
+  ScenarioWorkdir w;
+  ASSERT_TRUE(w.device);
+  worldgen::TrackDescription desc;
+  std::string error;
+  ASSERT_TRUE(worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error)) << error;
+  worldgen::WorldOutput out;
+  worldgen::WorldSummary sum;
+  ASSERT_TRUE(worldgen::generate_world(desc, w.dir.path.string(), &out, &sum, &error)) << error;
+
+  w.clear_log();
+  ASSERT_TRUE(load_scenario(desc.name.c_str(), 0));
+  EXPECT_EQ(grid_cell_count, sum.cells);
+  EXPECT_EQ(quad_count, sum.quads);
+  EXPECT_EQ(world_index_count / 3, sum.triangles);
+  EXPECT_EQ(track_point_count, sum.track_points);
+  // track_length ends at the last point; the loop's closing segment is one spacing more.
+  EXPECT_NEAR(track_length * 0.1, sum.track_length, 5.0);
+  EXPECT_GT(placed_object_count, sum.signs + sum.trees);
+  EXPECT_GT(scenario_texture_count, 0);
+  EXPECT_NE(billboard_vertex_buffer, nullptr);
+  EXPECT_EQ(w.log().find("failed !"), std::string::npos) << w.log();
+
+  // The road has curves: some apexes and warning classes.
+  int classed = 0;
+  for (int32_t i = 0; i < track_point_count; i++) classed += track_points[i].curve_class != 0;
+  EXPECT_GT(classed, 0);
+  // Placed objects stand at track points in order of their distance.
+  for (int32_t j = 0; j < placed_object_count; j++) {
+    const PlacedObject& o = placed_objects[j];
+    ASSERT_GE(o.track_index, 0);
+    ASSERT_LT(o.track_index, track_point_count);
+    EXPECT_GE(o.track_frac, 0.0f);
+    EXPECT_LE(o.track_frac, 1.0f);
+  }
+}
+
+}  // namespace
