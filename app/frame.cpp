@@ -3,6 +3,7 @@
 #include "app/frame.h"
 
 #include "app/services.h"
+#include "graphics/device.h"
 
 uint32_t SimTime = 0;
 uint32_t CarsTime = 0;
@@ -36,6 +37,7 @@ void run_frame() {
   // HOOK draw the HUD.
   HudTime = elapsed_ms();
 
-  // HOOK end_frame(): presents the picture. render_scene sets PresentTime to its measured stage.
+  // Presents the picture. render_scene sets PresentTime to its measured stage.
+  end_frame();
   PresentTime += elapsed_ms();
 }

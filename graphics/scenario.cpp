@@ -64,8 +64,8 @@ static void sibling_path(const char* lvl, const char* ext, char out[256]) {
   std::memcpy(out + n - 3, ext, 3);
 }
 
-// Steps 9 to 14 with the .qad file open: tables, object types, surfaces and
-// textures, and the quads' texture slots.
+// Everything read while the .qad file is open: the tables, the object types
+// with their meshes, the surface types, the textures and the quads' slots.
 static bool read_quad_file(const char* path) {
   BinaryReader r;
   if (!reader_open(&r, path)) return false;
@@ -110,6 +110,7 @@ static bool read_quad_file(const char* path) {
 }
 
 bool load_scenario(const char* name, int32_t track_index) {
+  if (!name) return false;
   desert_flag = strcasecmp(name, "nevada") == 0;
   sky_colour = desert_flag ? DesertSky : NormalSky;
   std::snprintf(scenario_name, sizeof scenario_name, "%s", name);

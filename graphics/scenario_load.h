@@ -54,5 +54,3 @@ bool merge_billboards();
 void read_sign_settings();
 // Track point and fraction of every placed object.
 void place_objects_on_track();
-// Frees what the stages above created (object type meshes included).
-void release_world_tables();

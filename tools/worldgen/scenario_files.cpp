@@ -126,12 +126,17 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
       if (list.empty()) continue;
       for (uint32_t t : list) {
         const GroundTriangle& tri = g.triangles[t];
-        Vec3 p[3];
+        // The normal of the triangle as stored: from the single-precision positions.
+        float f[3][3];
         for (int k = 0; k < 3; k++) {
           idx_body.u16(cb.local.at(tri.v[k]));
           const GroundVertex& v = g.vertices[tri.v[k]];
-          p[k] = {double(float(v.x)), double(float(v.y)), double(float(v.z))};
+          f[k][0] = float(v.x);
+          f[k][1] = float(v.y);
+          f[k][2] = float(v.z);
         }
+        Vec3 p[3];
+        for (int k = 0; k < 3; k++) p[k] = {f[k][0], f[k][1], f[k][2]};
         Vec3 n = normalised(cross(p[1] - p[0], p[2] - p[0]));
         normals.f32(float(n.x));
         normals.f32(float(n.y));
