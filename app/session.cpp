@@ -10,6 +10,7 @@
 #include "app/session_cars.h"
 #include "cars/mesh.h"
 #include "graphics/scenario.h"
+#include "graphics/track.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
 
@@ -123,7 +124,9 @@ void run_session(const SessionRequest& request) {
   // 15. HOOK run reset of the driving task: start hold for every car,
   //     DriverSlot = ViewSlot = 0.
 
-  // 16. HOOK read_run_settings(track_length) with the loaded track's length.
+  // 16. The remaining settings; negative profile positions count back from
+  //     the loaded track's length.
+  read_run_settings(track_length);
   apply_run_settings_to_cars();
 
   // 17. HOOK sound_session_start, then one looping engine voice per car in slot order.
@@ -133,7 +136,8 @@ void run_session(const SessionRequest& request) {
   // 19, 20.
   run_main_loop();
 
-  // 21. HOOK close the drive log file, release_profiles(), close the network stream.
+  // 21. HOOK close the drive log file; close the network stream.
+  release_profiles();
 
   // 22. HOOK sound_free_all.
   SkidSound = -1;

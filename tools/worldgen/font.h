@@ -22,8 +22,9 @@ bool draw_font_text(Image* img, const char* font_path, const std::string& text, 
 double font_text_width(const char* font_path, const std::string& text, double em, double x_scale);
 
 // Small font, 512 x 64: the glyph of code ch (32 ... 95) in the 8 texel wide
-// cell from column (ch - 32) x 8, rows 1 ... 28 (the screen shows it 8 x 14
-// pixels, so glyphs are drawn twice as tall as wide). White, alpha coverage.
+// cell from column (ch - 32) x 8, rows 1 ... 28 (the screen shows them as 14
+// pixels, so each pixel row is stored twice). White; alpha 0 or 1 for the
+// screen text's alpha test.
 bool build_small_font(Image* out);
 // Large digits, 256 x 256: codes 48 ... 59 ("0" ... "9", ":", ";") in 19
 // texel cells from column 0, rows 60 ... 87 (shown 19 x 26 pixels). White

@@ -10,7 +10,7 @@ namespace worldgen {
 
 Image::Image(int w, int h, Rgba fill) : width(w), height(h), px(size_t(w) * size_t(h), fill) {}
 
-const Rgba& Image::wrapped(int x, int y) const {
+Rgba& Image::wrapped(int x, int y) {
   x %= width;
   y %= height;
   if (x < 0) x += width;

@@ -21,7 +21,7 @@ struct Image {
   Rgba& at(int x, int y) { return px[size_t(y) * size_t(width) + size_t(x)]; }
   const Rgba& at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
   // The pixel with x and y wrapped into the image (for tiling textures).
-  const Rgba& wrapped(int x, int y) const;
+  Rgba& wrapped(int x, int y);
 };
 
 struct Point2 {

@@ -34,7 +34,7 @@ Image grass_texture(uint32_t seed) {
     int x = rng.below(256), y = rng.below(256), len = 2 + rng.below(4);
     double k = rng.uniform() < 0.5 ? 0.75 : 1.25;
     for (int j = 0; j < len; j++) {
-      Rgba& p = const_cast<Rgba&>(img.wrapped(x + (j * (i % 3 - 1)) / 3, y - j));
+      Rgba& p = img.wrapped(x + (j * (i % 3 - 1)) / 3, y - j);
       p = shade(p, k);
     }
   }
@@ -59,7 +59,7 @@ Image dirt_texture(uint32_t seed) {
       for (int dx = -3; dx <= 3; dx++) {
         double d = std::hypot(dx, dy);
         if (d > r) continue;
-        Rgba& p = const_cast<Rgba&>(img.wrapped(int(x) + dx, int(y) + dy));
+        Rgba& p = img.wrapped(int(x) + dx, int(y) + dy);
         p = shade(c, 1.1 - 0.25 * (dy + r) / (2 * r));
       }
     }
@@ -81,7 +81,7 @@ Image meadow_texture(uint32_t seed) {
   const Rgba flowers[] = {rgb(238, 232, 210), rgb(232, 204, 72), rgb(190, 120, 200)};
   for (int i = 0; i < 500; i++) {
     int x = rng.below(256), y = rng.below(256);
-    const_cast<Rgba&>(img.wrapped(x, y)) = flowers[rng.below(3)];
+    img.wrapped(x, y) = flowers[rng.below(3)];
   }
   return img;
 }

@@ -97,6 +97,12 @@ bool generate_world(const TrackDescription& desc, const std::string& out_dir, Wo
   build_centre_line_field(design, &field);
   TerrainShape shape{desc.seed, desc.hills, 0, 0, profile, &field};
   grid_for_track(design, profile, &shape.cols, &shape.rows);
+  // The renderer addresses at most 65536 cells; refuse before building them.
+  if (int64_t(shape.cols) * shape.rows > 65536) {
+    *error = "the track spans " + std::to_string(shape.cols) + " x " + std::to_string(shape.rows) +
+             " grid cells of 102.4 m; a world holds at most 65536";
+    return false;
+  }
   Ground ground;
   build_ground(design, shape, &ground);
 
