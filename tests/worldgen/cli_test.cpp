@@ -81,4 +81,16 @@ TEST(WorldgenFixture, SmallOpenRoadLoads) {
   EXPECT_EQ(signs, 2);
 }
 
+TEST(WorldgenFixture, WorldsLargerThanTheGridAreRefused) {
+  TrackDescription desc;
+  std::string error;
+  ASSERT_TRUE(parse_track_description("closed no\nstraight 11000\n", &desc, &error)) << error;
+  TempDir dir;
+  WorldOutput out;
+  WorldSummary sum;
+  EXPECT_FALSE(generate_world(desc, dir.file("w"), &out, &sum, &error));
+  EXPECT_NE(error.find("a world is at most 100 x 100"), std::string::npos) << error;
+  EXPECT_TRUE(out.files.empty());
+}
+
 }  // namespace

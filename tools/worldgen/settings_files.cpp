@@ -10,7 +10,7 @@ const char* const SignTypeNames[6] = {"Ql_schild_1", "Ql_schild_2", "Ql_schild_3
                                       "Ql_schild_info"};
 
 std::string config_ini(const TrackDescription& d) {
-  char text[2048];
+  char text[4096];
   snprintf(text, sizeof text,
            "; Settings of a lane-change drive, written by worldgen.\n"
            "[Resolution]\n"
@@ -50,7 +50,11 @@ std::string config_ini(const TrackDescription& d) {
            "; TCP port of a recording computer, 0 for no network stream\n"
            "Port=0\n"
            "IP=127.0.0.1\n"
-           "Nagling=0\n",
+           "Nagling=0\n"
+           "\n"
+           "; [Controller] PedalAxis=N reads the combined pedal from game-controller axis N\n"
+           "; (0 ... 7: X, Y, Z, Rx, Ry, Rz, first slider, second slider) instead of the\n"
+           "; program's own (Y for drivetest, the first slider for drivetest_slider).\n",
            d.view_dist, int(std::lround(d.speed)), 2.5 * d.lane_width);
   return text;
 }

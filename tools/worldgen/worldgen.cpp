@@ -97,10 +97,11 @@ bool generate_world(const TrackDescription& desc, const std::string& out_dir, Wo
   build_centre_line_field(design, &field);
   TerrainShape shape{desc.seed, desc.hills, 0, 0, profile, &field};
   grid_for_track(design, profile, &shape.cols, &shape.rows);
-  // The renderer addresses at most 65536 cells; refuse before building them.
-  if (int64_t(shape.cols) * shape.rows > 65536) {
-    *error = "the track spans " + std::to_string(shape.cols) + " x " + std::to_string(shape.rows) +
-             " grid cells of 102.4 m; a world holds at most 65536";
+  // A world of at most 100 x 100 cells keeps within the vertex groups and a
+  // modest memory; refuse before building anything.
+  if (shape.cols > 100 || shape.rows > 100) {
+    *error = "the track and its surroundings span " + std::to_string(shape.cols) + " x " + std::to_string(shape.rows) +
+             " grid cells of 102.4 m; a world is at most 100 x 100 (10.24 km across)";
     return false;
   }
   Ground ground;
