@@ -10,18 +10,8 @@
 namespace {
 
 // A fresh working directory for one test; the previous one comes back after.
-struct WorkDir {
-  TempDir dir;
-  std::string previous;
-  WorkDir() {
-    char buf[4096];
-    previous = getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(chdir(dir.path.c_str()), 0);
-  }
-  ~WorkDir() {
-    release_profiles();
-    EXPECT_EQ(chdir(previous.c_str()), 0);
-  }
+struct WorkDir : TempWorkDir {
+  ~WorkDir() { release_profiles(); }
   void write(const std::string& name, const std::string& text) { dir.write(name, text); }
 };
 

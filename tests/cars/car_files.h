@@ -59,19 +59,8 @@ inline const char* const FullCarText =
     "#ANTR\n"
     "1,70\n";
 
-// Switches the working directory to a fresh temporary folder and back.
-struct WorkDir {
-  TempDir dir;
-  std::string previous;
-  WorkDir() {
-    char buf[4096];
-    previous = getcwd(buf, sizeof buf) ? buf : "/";
-    if (chdir(dir.path.c_str()) != 0) previous.clear();
-  }
-  ~WorkDir() {
-    if (!previous.empty() && chdir(previous.c_str()) != 0) {
-    }
-  }
+// A fresh temporary working directory for car files.
+struct WorkDir : TempWorkDir {
   // Writes Autos/<car>/<car>.txt with the given bytes.
   void car(const std::string& name, const std::string& bytes) const {
     dir.write("Autos/" + name + "/" + name + ".txt", bytes);

@@ -10,17 +10,7 @@
 
 namespace {
 
-// Runs a test inside a fresh folder, as the program runs in its working directory.
-struct InTempDir {
-  TempDir dir;
-  std::string previous;
-  InTempDir() {
-    char buf[4096];
-    previous = getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(chdir(dir.path.c_str()), 0);
-  }
-  ~InTempDir() { EXPECT_EQ(chdir(previous.c_str()), 0); }
-};
+using InTempDir = TempWorkDir;
 
 struct Listed {
   std::string name;

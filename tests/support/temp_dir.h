@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 struct TempDir {
   std::filesystem::path path;
@@ -24,6 +25,22 @@ struct TempDir {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
+  }
+};
+
+// A fresh temporary folder that is the working directory while the object
+// lives, as the programs run in their working directory; the previous one
+// comes back after.
+struct TempWorkDir {
+  TempDir dir;
+  std::string previous;
+  TempWorkDir() {
+    char buf[4096];
+    previous = getcwd(buf, sizeof buf) ? buf : "/";
+    if (chdir(dir.path.c_str()) != 0) std::abort();
+  }
+  ~TempWorkDir() {
+    if (chdir(previous.c_str()) != 0) std::abort();
   }
 };
 
