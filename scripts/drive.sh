@@ -9,12 +9,8 @@ scripts/deps.sh
 scripts/build.sh release
 bin="$top/build/release"
 world="$top/world"
-if [ ! -d "$world" ]; then
-  if [ -x "$bin/worldgen" ]; then
-    "$bin/worldgen" "$world"
-  else
-    mkdir -p "$world"
-  fi
+if [ ! -f "$world/Config.ini" ]; then
+  "$bin/tools/worldgen" "$world"
 fi
 cd "$world"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
