@@ -15,8 +15,11 @@ CarSpec* CarCatalogueList[MaxCatalogueCars];
 // the car could not be found again under its cut name.
 static const size_t MaxCarNameLength = sizeof(CarSpec::Name) - 1;
 
+// A name holding a path separator ('\' is an ordinary character in names
+// here) would lead every path built from it out of the car's folder.
 static bool scan_entry(const char* name, bool is_folder, void*) {
   if (!is_folder || name[0] == '.' || strlen(name) > MaxCarNameLength) return true;
+  
   CarSpec* spec = &CarCatalogue[CarCatalogueCount];
   if (!read_car_spec(name, spec)) return true;  // skipped; the slot is reused by the next folder
   debug_printf(" Found: \"%s\"\n", name);

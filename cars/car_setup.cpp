@@ -67,10 +67,11 @@ static void derive_drivetrain(CarState* car) {
   car->engine_inertia = 0.00035f * peak;
   car->engine_friction = 0.0005f * peak;
 
-  // The tachometer's full scale: where the torque table ends.
+  // The tachometer's full scale: where the torque table ends. A table that
+  // starts with zero leaves the limit as it is (DrehzahlMax from creation).
   int first_zero = 0;
   while (car->torque_curve[first_zero] != 0.0f) first_zero++;  // entry 15 is zero
-  car->rpm_limit = first_zero > 0 ? car->rpm_step * float(first_zero) : s->DrehzahlMax;
+  if (first_zero > 0) car->rpm_limit = car->rpm_step * float(first_zero);
 
   // Raise the table by the engine's friction torque at each entry's speed, so
   // that the net full-throttle torque is the file's curve.

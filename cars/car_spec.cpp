@@ -243,10 +243,13 @@ static void write_chunks(FILE* f, const CarSpec* s) {
                         tv(s->RadModell), fv(s->FederMin),  fv(s->FederMax),  fv(s->Daempfer),  fv(s->FederCof)};
   put_chunk(f, "REIF", reif, 10);
 
+  // A file without a TEXT chunk is valid, but a TEXT chunk without a text is
+  // not: with no texts (a file read without the chunk) the chunk is left out,
+  // so the saved file reads back.
   Value text[10];
   int32_t texts = s->TextAnzahl < 0 ? 0 : s->TextAnzahl > 10 ? 10 : s->TextAnzahl;
   for (int32_t i = 0; i < texts; i++) text[i] = tv(s->Texte[i]);
-  put_chunk(f, "TEXT", text, texts);
+  if (texts > 0) put_chunk(f, "TEXT", text, texts);
 
   Value curve[16];
   for (int i = 0; i < 16; i++) curve[i] = fv(s->NmKurve[i]);

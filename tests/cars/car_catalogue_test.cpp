@@ -31,6 +31,23 @@ TEST(CarCatalogue, ScanFindsCarFoldersInListingOrder) {
   EXPECT_EQ(out, "Scanning Autos:\n Found: \"Alpha\"\n Found: \"zeta\"\n");
 }
 
+TEST(CarCatalogue, FolderNamesWithPathSeparatorsAreSkipped) {
+  WorkDir w;
+  // A folder whose name, read as a data path, climbs out of Autos: its car
+  // file path "Autos\a\..\..\b\a\..\..\b.txt" names b.txt in the working folder.
+  w.dir.write("Autos/a\\..\\..\\b/readme", "");
+  w.dir.write("Autos/a/readme", "");
+  w.dir.write("b/a/readme", "");
+  w.dir.write("b.txt", minimal_car("outside"));
+  w.car("kzl", minimal_car("k"));
+  testing::internal::CaptureStderr();
+  scan_cars();
+  std::string out = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(CarCatalogueCount, 1);
+  EXPECT_STREQ(CarCatalogueList[0]->Name, "kzl");
+  EXPECT_EQ(out, "Scanning Autos:\n Found: \"kzl\"\n");
+}
+
 TEST(CarCatalogue, KeepsTheFirst128Cars) {
   WorkDir w;
   for (int i = 0; i < 129; i++) {

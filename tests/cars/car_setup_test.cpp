@@ -102,6 +102,15 @@ TEST(CarSetup, TableStartingAtZeroKeepsTheFileLimit) {
   EXPECT_FLOAT_EQ(car->rpm_limit, 6000.0f);
 }
 
+TEST(CarSetup, EditThatEmptiesTheTableKeepsTheLastLimit) {
+  CarSpec spec = small_car();
+  auto car = set_up(&spec, 0);
+  ASSERT_FLOAT_EQ(car->rpm_limit, 1500.0f);
+  spec.NMFaktFun = 0;  // live edit: no torque left, the table now starts with zero
+  apply_car_spec(car.get());
+  EXPECT_FLOAT_EQ(car->rpm_limit, 1500.0f);
+}
+
 TEST(CarSetup, GeometryMassAndTyres) {
   CarSpec spec = small_car();
   auto car = set_up(&spec, 0);

@@ -285,6 +285,25 @@ TEST(CarSpecFile, NMStepIsKeptButWrittenAsWholeNumber) {
   EXPECT_NE(written.find("\r\n#FAKT\r\n250,1,1\r\n"), std::string::npos);
 }
 
+// A file without a TEXT chunk reads with no texts; saving it must not write an
+// empty TEXT chunk, which would make the next read fail.
+TEST(CarSpecFile, FileWithoutTextsIsSavedReadable) {
+  WorkDir w;
+  w.car("kzl", crlf("!kzl,\"x\"\n#BREM\n1,2\n"));
+  CarSpec s{};
+  ASSERT_TRUE(read_car_spec("kzl", &s));
+  ASSERT_EQ(s.TextAnzahl, 0);
+  s.Masse = 999.0f;
+  save(&s);
+  std::string written = read_file_bytes(w.dir.file("Autos/kzl/kzl.txt"));
+  EXPECT_EQ(written.find("#TEXT"), std::string::npos);
+  CarSpec back{};
+  ASSERT_TRUE(read_car_spec("kzl", &back));
+  EXPECT_EQ(back.TextAnzahl, 0);
+  EXPECT_FLOAT_EQ(back.Masse, 999.0f);
+  EXPECT_FLOAT_EQ(back.BremsWert2, 2.0f);
+}
+
 TEST(CarSpecFile, SavingOverReadOnlyFileClearsTheAttribute) {
   WorkDir w;
   w.car("kzl", crlf(FullCarText));
