@@ -73,7 +73,6 @@ void run_main_loop() {
 }
 
 void run_session(const SessionRequest& request) {
-  (void)request;  // read by the scenario and car steps below
 
   // 1. The world; on failure its partial resources go and the drive ends.
   if (!load_scenario(request.ScenarioName, request.TrackNumber)) {

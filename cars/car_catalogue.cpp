@@ -19,7 +19,7 @@ static const size_t MaxCarNameLength = sizeof(CarSpec::Name) - 1;
 // here) would lead every path built from it out of the car's folder.
 static bool scan_entry(const char* name, bool is_folder, void*) {
   if (!is_folder || name[0] == '.' || strlen(name) > MaxCarNameLength) return true;
-  
+  if (strchr(name, '\\') || strchr(name, '/')) return true;
   CarSpec* spec = &CarCatalogue[CarCatalogueCount];
   if (!read_car_spec(name, spec)) return true;  // skipped; the slot is reused by the next folder
   debug_printf(" Found: \"%s\"\n", name);
