@@ -159,6 +159,30 @@ TEST(Track, EndPointsTakeTheRadiusOfTheirNeighbour) {
   EXPECT_EQ(track_points[0].curve_class, 0);
 }
 
+// The file radius is averaged with its neighbours, each weighted by 32 over
+// the distance between driving-line points (at least 1), itself by 8; a zero
+// radius counts as 100000, the point's own sign is kept, and results beyond
+// 10000 become straight. Open track: the ends are their own neighbours.
+TEST(Track, FileRadiusIsSmoothedAlongTheDrivingLine) {
+  TrackFile t;
+  const float z[5] = {0, 100, 300, 400, 500};
+  const float radius[5] = {7, 50, -100, 0, 9};  // the ends become 50 and 0 at load
+  std::vector<FixturePoint> pts(5);
+  for (int i = 0; i < 5; i++) {
+    pts[size_t(i)].pos[2] = z[i];
+    pts[size_t(i)].dist = z[i];
+    pts[size_t(i)].radius = radius[i];
+  }
+  pts[2].line_offset = 30;  // driving line 30 units to the right at point 2
+  ASSERT_TRUE(t.load(pts, false));
+  EXPECT_FLOAT_EQ(track_points[0].radius, 50.0f);
+  EXPECT_NEAR(track_points[1].radius, 50.933154f, 1e-3f);
+  EXPECT_NEAR(track_points[2].radius, -3716.4017f, 2e-2f);
+  EXPECT_EQ(track_points[3].radius, 0.0f);  // 96450 before the cut
+  EXPECT_EQ(track_points[4].radius, 0.0f);
+  for (int32_t i = 0; i < 5; i++) EXPECT_EQ(track_points[i].curve_radius, 0.0f) << i;  // collinear points
+}
+
 TEST(Track, ShortFileFailsAndLeavesNoTrack) {
   std::string good = track_file_bytes(track_from_pieces({{900.0f, 0.0f}}, 100.0f), false);
   for (size_t size : {size_t(0), size_t(10), size_t(16), good.size() - 1}) {
