@@ -309,7 +309,9 @@ void write_car_spec(const CarState* car) {
   put(f, s->Name);
   put(f, ",\"");
   put(f, s->Title);
-  put(f, "\"\r\n");
+  // An empty title ("") would end the header without a title token and the
+  // next read would refuse the file; a comma behind it keeps the empty token.
+  put(f, s->Title[0] ? "\"\r\n" : "\",\r\n");
   write_chunks(f, s);
   fclose(f);
 }

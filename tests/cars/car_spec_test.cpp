@@ -285,6 +285,23 @@ TEST(CarSpecFile, NMStepIsKeptButWrittenAsWholeNumber) {
   EXPECT_NE(written.find("\r\n#FAKT\r\n250,1,1\r\n"), std::string::npos);
 }
 
+// A blank after the header's comma reads as an empty title; saving must keep
+// the file readable and the title empty.
+TEST(CarSpecFile, EmptyTitleIsSavedReadable) {
+  WorkDir w;
+  w.car("kzl", crlf("!kzl, \"MY CAR\"\n#BREM\n1,2\n"));
+  CarSpec s{};
+  ASSERT_TRUE(read_car_spec("kzl", &s));
+  ASSERT_STREQ(s.Title, "");
+  save(&s);
+  std::string written = read_file_bytes(w.dir.file("Autos/kzl/kzl.txt"));
+  EXPECT_EQ(written.rfind("!kzl,\"\",\r\n", 0), 0u) << written;
+  CarSpec back{};
+  ASSERT_TRUE(read_car_spec("kzl", &back));
+  EXPECT_STREQ(back.Title, "");
+  EXPECT_FLOAT_EQ(back.BremsWert2, 2.0f);
+}
+
 // A file without a TEXT chunk reads with no texts; saving it must not write an
 // empty TEXT chunk, which would make the next read fail.
 TEST(CarSpecFile, FileWithoutTextsIsSavedReadable) {
