@@ -27,11 +27,11 @@ TEST(CarFileFuzz, MutatedCarFilesNeverCrash) {
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
 
-  Mutator m(20240611);
+  Mutator m(fuzz_seed(20240611));
   std::string text = ValidCar;
   auto car = std::make_unique<CarState>();
   int good = 0;
-  for (int round = 0; round < 2000; round++) {
+  for (int round = 0, rounds = fuzz_rounds(2000); round < rounds; round++) {
     // Mostly mutate the valid file; sometimes keep mutating the last result,
     // so damage accumulates (long lines, lost CRs, stray quotes).
     text = m.mutate(m.below(4) == 0 ? text : std::string(ValidCar));

@@ -59,9 +59,9 @@ TEST(GraphicsFileFuzz, MutatedMeshAndMaterialFilesNeverCrash) {
   const std::string valid_mtl = crlf_text(ValidMaterialFile);
   const std::string path = dir.file("m.mox");
 
-  Mutator m(7243);
+  Mutator m(fuzz_seed(7243));
   int loaded = 0;
-  for (int round = 0; round < 600; round++) {
+  for (int round = 0, rounds = fuzz_rounds(600); round < rounds; round++) {
     bool mutate_mesh = m.below(2) == 0;
     dir.write("m.mox", mutate_mesh ? m.mutate(valid_mesh) : valid_mesh);
     dir.write("m.MTL", mutate_mesh ? valid_mtl : m.mutate(valid_mtl));
@@ -89,9 +89,9 @@ TEST(GraphicsFileFuzz, MutatedTargaAndPackedFilesNeverCrash) {
   const std::string valid_ptx = read_file_bytes(dir.file("t.ptx"));
   std::filesystem::remove(dir.file("t.ptx"));
 
-  Mutator m(99881);
+  Mutator m(fuzz_seed(99881));
   int loaded = 0;
-  for (int round = 0; round < 400; round++) {
+  for (int round = 0, rounds = fuzz_rounds(400); round < rounds; round++) {
     dir.write("t.tga", m.mutate(valid_tga));
     uint32_t average = 0;
     PlatTexture* packed = load_texture("t.tga", dir.path.string().c_str(), m.below(2) == 0, &average);

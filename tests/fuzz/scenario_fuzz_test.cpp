@@ -36,8 +36,8 @@ TEST(ScenarioFuzz, MutatedFilesLoadOrFailCleanly) {
   uint64_t seed = 1;
   for (const auto& [path, original] : files) {
     int loaded = 0;
-    for (int round = 0; round < RoundsPerFile; round++, seed++) {
-      Mutator m(seed);
+    for (int round = 0, rounds = fuzz_rounds(RoundsPerFile); round < rounds; round++, seed++) {
+      Mutator m(fuzz_seed(seed));
       w.dir.write(path, m.mutate(original));
       if (load_scenario("Flat", 0)) {
         loaded++;

@@ -4,6 +4,7 @@
 // makes every failure reproducible.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 struct Mutator {
@@ -42,3 +43,17 @@ struct Mutator {
     return s;
   }
 };
+
+// Longer campaigns outside CI: DT_FUZZ_SCALE multiplies every fuzz test's
+// rounds and DT_FUZZ_SEED shifts its seeds, so a long run explores new inputs
+// while the default run stays the same reproducible set. A failure message's
+// seed or round is reproduced with the same two variables.
+inline int fuzz_rounds(int rounds) {
+  const char* scale = std::getenv("DT_FUZZ_SCALE");
+  long factor = scale ? std::strtol(scale, nullptr, 10) : 1;
+  return factor > 1 && factor < 100000 ? int(rounds * factor) : rounds;
+}
+inline uint64_t fuzz_seed(uint64_t seed) {
+  const char* shift = std::getenv("DT_FUZZ_SEED");
+  return shift ? seed + std::strtoull(shift, nullptr, 10) * 1000003ull : seed;
+}

@@ -144,8 +144,8 @@ TEST(TrackDesign, LoopsThatCannotCloseAreRefused) {
 // Damaged descriptions are refused or built, never a crash.
 TEST(TrackDescription, DamagedTextNeverCrashes) {
   std::string original = default_track_description();
-  for (uint64_t seed = 1; seed <= 300; seed++) {
-    Mutator m(seed);
+  for (uint64_t seed = 1, last = uint64_t(fuzz_rounds(300)); seed <= last; seed++) {
+    Mutator m(fuzz_seed(seed));
     std::string text = m.mutate(m.mutate(original));
     TrackDescription d;
     TrackDesign t;
