@@ -216,6 +216,12 @@ static Value fv(float v) { return Value{Value::Float, v, 0, nullptr}; }
 static Value iv(int32_t v) { return Value{Value::Int, 0.0f, v, nullptr}; }
 static Value tv(const char* v) { return Value{Value::Text, 0.0f, 0, v}; }
 
+// A text with a blank or a comma would split into several values on the next
+// read, and one starting with ';' would turn its line into a comment. Such a
+// text is written in quotes, which the reader strips; other texts are written
+// bare, as the files have always had them.
+static bool needs_quotes(const char* text) { return text[0] == ';' || strpbrk(text, " ,") != nullptr; }
+
 // A tag line, then one data line: the values joined by single commas.
 static void put_chunk(FILE* f, const char* tag, const Value* values, int n) {
   if (tag) {
@@ -226,6 +232,12 @@ static void put_chunk(FILE* f, const char* tag, const Value* values, int n) {
   for (int i = 0; i < n; i++) {
     if (i) put(f, ",");
     const Value& v = values[i];
+    if (v.kind == Value::Text && needs_quotes(v.s)) {
+      put(f, "\"");
+      put(f, v.s);
+      put(f, "\"");
+      continue;
+    }
     put(f, v.kind == Value::Float ? format_param_float(v.f) : v.kind == Value::Int ? format_param_int(v.i) : v.s);
   }
   put(f, "\r\n");

@@ -321,6 +321,33 @@ TEST(CarSpecFile, FileWithoutTextsIsSavedReadable) {
   EXPECT_FLOAT_EQ(back.BremsWert2, 2.0f);
 }
 
+// Texts read from quotes may hold blanks and commas; saving must keep each one
+// a single value, or every value behind it would shift on the next read.
+TEST(CarSpecFile, TextsWithBlanksCommasOrALeadingSemicolonSurviveASave) {
+  WorkDir w;
+  w.car("kzl", crlf("!kzl,\"x\"\n#REIF\n1,2,3,4,5,\"big wheel\",6,7,8,9\n"
+                    "#TEXT\n\";first\",\"a b\",\"c,d\",plain\n#BREM\n1,2\n"));
+  CarSpec s{};
+  ASSERT_TRUE(read_car_spec("kzl", &s));
+  ASSERT_STREQ(s.RadModell, "big wheel");
+  ASSERT_EQ(s.TextAnzahl, 4);
+  save(&s);
+  std::string first = read_file_bytes(w.dir.file("Autos/kzl/kzl.txt"));
+  EXPECT_NE(first.find("\r\n\";first\",\"a b\",\"c,d\",plain\r\n"), std::string::npos) << first;
+  CarSpec back{};
+  ASSERT_TRUE(read_car_spec("kzl", &back));
+  EXPECT_STREQ(back.RadModell, "big wheel");
+  EXPECT_FLOAT_EQ(back.FederMin, 6.0f);
+  EXPECT_FLOAT_EQ(back.FederCof, 9.0f);
+  ASSERT_EQ(back.TextAnzahl, 4);
+  EXPECT_STREQ(back.Texte[0], ";first");
+  EXPECT_STREQ(back.Texte[1], "a b");
+  EXPECT_STREQ(back.Texte[2], "c,d");
+  EXPECT_STREQ(back.Texte[3], "plain");
+  save(&back);
+  EXPECT_EQ(read_file_bytes(w.dir.file("Autos/kzl/kzl.txt")), first);
+}
+
 TEST(CarSpecFile, SavingOverReadOnlyFileClearsTheAttribute) {
   WorkDir w;
   w.car("kzl", crlf(FullCarText));
