@@ -30,6 +30,11 @@ struct MyVtxStructE {
   uint32_t colour2;  // passed through by the vertex shaders
 };
 static_assert(sizeof(MyVtxStructE) == 32);
+// Bit positions of the bytes of MyVtxStructE::blend (0xAARRGGBB; in the file,
+// byte 0 is blue, 1 green = layer 3, 2 red = layer 2, 3 alpha = shade).
+const int BlendLayer2Shift = 16;
+const int BlendLayer3Shift = 8;
+const int BlendShadeShift = 24;
 
 // One vertex group: the device buffer and the copy the ground contact reads,
 // in which only pos and blend are filled.
