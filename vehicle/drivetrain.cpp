@@ -6,16 +6,12 @@
 
 #include <cmath>
 
-#include "cars/car_spec.h"
 #include "vehicle/car_state.h"
 #include "vehicle/wheel_step.h"
 
 // rpm -> rad/s (pi / 30) and rad/s -> rpm (about 60 / 2 pi).
 static const float RpmToRadPerSecond = 0.10471204f;
 static const float RadPerSecondToRpm = 9.55f;
-// Idle speeds of the governor, rpm: class-0 cars idle lower.
-static const float IdleRpmClass0 = 570.0f;
-static const float IdleRpm = 900.0f;
 // Below this engine and wheel speed (rpm) the clutch stays open.
 static const float ClutchBiteRpm = 1500.0f;
 // Clutch travel per second.
@@ -65,8 +61,7 @@ float driven_wheel_spin(const CarState* car) {
 // Raises the throttle input toward idle below the idle speed: full throttle
 // 1400 rpm below it.
 static void idle_governor(CarState* car) {
-  const float idle = car->spec && car->spec->Klasse == 0 ? IdleRpmClass0 : IdleRpm;
-  float m = (idle - car->rpm) * 0.0007142857f;
+  float m = (car->idle_rpm - car->rpm) * 0.0007142857f;
   if (m < 0.0f) m = 0.0f;
   if (m > 1.0f) m = 1.0f;
   if (m > car->throttle) car->throttle = m;

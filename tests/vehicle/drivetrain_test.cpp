@@ -71,6 +71,7 @@ TEST_F(Drivetrain, IdleGovernorRaisesTheThrottleBelowIdle) {
   };
   for (const Case& c : cases) {
     spec.Klasse = c.klasse;
+    apply_car_spec(&car);  // the idle speed is a set-up value of the class
     car.rpm = c.rpm;
     car.throttle = c.throttle;
     car.gear = 0;
