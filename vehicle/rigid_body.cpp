@@ -96,10 +96,14 @@ void hull_point_velocity(const CarState* car, const float p[3], float out[3]) {
 static void add_force_impulses(const CarState* car, const ForceEntry* entries, int count, float dt, float vel[3],
                                float ang_vel[3]) {
   float impulse[3] = {0, 0, 0}, torque[3] = {0, 0, 0};
+  float g[3];  // centre of gravity, world-axis offset from pos
+  mat3_apply(car->orient, car->cog, g);
   for (int e = 0; e < count; e++) {
     float j[3], r[3], t[3];
-    for (int k = 0; k < 3; k++) j[k] = entries[e].force[k] * dt;
-    lever(car, entries[e].offset, r);
+    for (int k = 0; k < 3; k++) {
+      j[k] = entries[e].force[k] * dt;
+      r[k] = 0.1f * (entries[e].offset[k] - g[k]);
+    }
     vec3_cross(r, j, t);
     for (int k = 0; k < 3; k++) {
       impulse[k] += j[k];
