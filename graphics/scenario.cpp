@@ -6,6 +6,7 @@
 #include "cars/mesh.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
+#include "graphics/ground_index.h"
 #include "graphics/scenario_load.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
@@ -166,6 +167,7 @@ bool load_scenario(const char* name, int32_t track_index) {
     report_damaged_file(path);
     return false;
   }
+  build_ground_index();
 
   report_memory_usage();
   debug_print(" Melt Billboards...\n");
@@ -200,6 +202,7 @@ void release_scenario() {
   object_types = nullptr;
   free(quad_sort_list);
   quad_sort_list = nullptr;
+  release_ground_index();
   free(tri_normals);
   tri_normals = nullptr;
   tri_normal_count = 0;

@@ -3,6 +3,10 @@
 // wheel, and a car placed on the track stands on the asphalt.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "graphics/ground_index.h"
+#include "graphics/track.h"
 #include "tools/worldgen/scenario_files.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/ground_contact.h"
@@ -74,4 +78,69 @@ TEST(SampleWorldGround, CarOnTheTrackStandsOnAsphalt) {
   }
   EXPECT_GT(CandidateCount, 0);
   EXPECT_LT(CandidateCount, CandidateLimit);
+}
+
+namespace {
+
+std::vector<int64_t> gather_list(const float c[3], float r) {
+  gather_candidates(c, r);
+  return std::vector<int64_t>(CandidateCodes, CandidateCodes + CandidateCount);
+}
+
+// The candidate list with the reach table and without it (every triangle
+// put through the full test).
+void expect_same_candidates(const float c[3], float r, const char* where) {
+  std::vector<int64_t> fast = gather_list(c, r);
+  int64_t* tri_first = ground_tri_first;
+  ground_tri_first = nullptr;
+  TriangleReach* tri_reach = ground_tri_reach;
+  ground_tri_reach = nullptr;
+  GroundReach* chunk_reach = ground_chunk_reach;
+  ground_chunk_reach = nullptr;
+  std::vector<int64_t> full = gather_list(c, r);
+  ground_tri_first = tri_first;
+  ground_tri_reach = tri_reach;
+  ground_chunk_reach = chunk_reach;
+  ASSERT_EQ(fast, full) << where << " at " << c[0] << " " << c[1] << " " << c[2] << " r " << r;
+}
+
+}  // namespace
+
+// The reach table built at load only saves work: on the sample world, near
+// the road and across the country, at heights from under the ground to well
+// above it and radii from a wheel to a large car, it finds exactly the
+// candidates of the full search, in the same order.
+TEST(SampleWorldGround, ReachTableFindsTheSameCandidates) {
+  InWorld in(sample_world().root);
+  ASSERT_TRUE(sample_world().ok) << sample_world().error;
+  ASSERT_TRUE(load_scenario("Vexar", 0));
+  ASSERT_NE(ground_tri_reach, nullptr);
+  int nonempty = 0;
+  // Along the track, where the ground is finest.
+  for (int32_t i = 0; i < track_point_count; i += 7) {
+    const TrackPoint& p = track_points[i];
+    for (float dy : {-30.0f, -5.0f, 0.0f, 3.0f, 12.0f, 40.0f}) {
+      for (float r : {3.0f, 26.0f, 60.0f}) {
+        for (float side : {-80.0f, 0.0f, 55.0f}) {
+          const float c[3] = {p.pos[0] + side * p.frame[0], p.pos[1] + dy, p.pos[2] + side * p.frame[6]};
+          expect_same_candidates(c, r, "track");
+          if (HasFatalFailure()) return;
+          nonempty += CandidateCount > 0;
+        }
+      }
+    }
+  }
+  // A coarse sweep over the whole grid at the terrain's height.
+  for (int32_t row = 0; row < grid_rows; row++) {
+    for (int32_t col = 0; col < grid_cols; col++) {
+      const GridCell& cell = grid_cells[row * grid_cols + col];
+      for (float d : {-300.0f, 0.0f, 211.0f}) {
+        const float c[3] = {cell.centre[0] + d, cell.centre[1], cell.centre[2] - d};
+        expect_same_candidates(c, 30.0f, "grid");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(nonempty, 100);
+  release_scenario();
 }

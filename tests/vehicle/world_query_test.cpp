@@ -2,7 +2,11 @@
 // small worlds written and loaded by the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
+
+#include "graphics/ground_index.h"
 
 #include "vehicle/world_collision.h"
 #include "vehicle/ground_world.h"
@@ -243,4 +247,49 @@ TEST(SegmentHitsWorld, NoCandidatesNoHit) {
   const float from[3] = {20, 10, 30}, to[3] = {20, -10, 30};
   float p[3];
   EXPECT_EQ(segment_hits_world(from, to, p), 0);
+}
+
+// The reach table only saves work, also for awkward triangles: slivers,
+// obtuse ones, steep and overhanging ones, tiny and huge ones, at spheres
+// placed all around them.
+TEST(GatherCandidates, ReachTableFindsTheSameCandidatesForAwkwardTriangles) {
+  ScenarioWorkdir w;
+  GroundWorld g;
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<float> pos(-400.0f, 400.0f), off(-60.0f, 60.0f), scale(0.01f, 1.0f);
+  std::vector<GroundTri> tris;
+  for (int i = 0; i < 600; i++) {
+    V3 a{pos(rng), pos(rng) * 0.1f, pos(rng)};
+    float s = scale(rng) * scale(rng);  // mostly small, some large
+    V3 b{a[0] + off(rng) * s * 4, a[1] + off(rng) * s, a[2] + off(rng) * s * 4};
+    V3 c{a[0] + off(rng) * s * 4, a[1] + off(rng) * s, a[2] + off(rng) * s * 4};
+    if (i % 5 == 0) {
+      // A sliver: c close to the line a-b.
+      for (int k = 0; k < 3; k++) c[k] = a[k] + 0.5f * (b[k] - a[k]) + (k == 1 ? 0.02f : 0.0f);
+    }
+    tris.push_back(GroundTri{{a, b, c}});
+  }
+  for (size_t k = 0; k < tris.size(); k += 37) {
+    g.add(0, std::vector<GroundTri>(tris.begin() + long(k), tris.begin() + long(std::min(k + 37, tris.size()))));
+  }
+  ASSERT_TRUE(g.load(w));
+  ASSERT_NE(ground_tri_reach, nullptr);
+  std::uniform_real_distribution<float> radius(0.5f, 80.0f);
+  int nonempty = 0;
+  for (int q = 0; q < 3000; q++) {
+    const float c[3] = {pos(rng), pos(rng) * 0.1f, pos(rng)};
+    float r = radius(rng);
+    gather_candidates(c, r);
+    std::vector<int64_t> fast = candidates();
+    TriangleReach* tri_reach = ground_tri_reach;
+    GroundReach* chunk_reach = ground_chunk_reach;
+    ground_tri_reach = nullptr;
+    ground_chunk_reach = nullptr;
+    gather_candidates(c, r);
+    ground_tri_reach = tri_reach;
+    ground_chunk_reach = chunk_reach;
+    ASSERT_EQ(fast, candidates()) << c[0] << " " << c[1] << " " << c[2] << " r " << r;
+    nonempty += !fast.empty();
+  }
+  EXPECT_GT(nonempty, 300);
 }
