@@ -58,7 +58,7 @@ struct DrivingWorld {
       return;
     std::filesystem::current_path(dir);
     plat_set_backend(PLAT_BACKEND_HEADLESS);
-    if (!init_graphics() || !load_scenario(desc.name.c_str(), 0)) return;
+    if (!init_graphics(800, 600) || !load_scenario(desc.name.c_str(), 0)) return;
     scan_cars();
     if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
     CarCount = 1;

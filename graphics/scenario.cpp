@@ -2,16 +2,17 @@
 // with their progress lines and memory reports.
 #include "graphics/scenario.h"
 
-#include "app/services.h"
-#include "cars/mesh.h"
+#include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
-#include "graphics/ground_index.h"
+#include "track/ground_index.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario_load.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
-#include "graphics/track.h"
 #include "platform/plat_os.h"
+#include "track/track.h"
+#include "track/track_curves.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,22 +20,11 @@
 #include <cstring>
 #include <strings.h>
 
-int32_t grid_cols = 0, grid_rows = 0;
-GridCell* grid_cells = nullptr;
-int32_t grid_cell_count = 0;
-Quad* quads = nullptr;
-int32_t quad_count = 0;
-VertexGroup vertex_groups[VertexGroupLimit];
-uint16_t* world_indices = nullptr;
-int32_t world_index_count = 0;
 PlatIndexBuffer* world_index_buffer = nullptr;
-float (*tri_normals)[3] = nullptr;
-int32_t tri_normal_count = 0;
 SortPair* quad_sort_list = nullptr;
 
 PlatTexture* scenario_textures[ScenarioTextureLimit];
 int32_t scenario_texture_count = 0;
-uint32_t texture_average_colour[ScenarioTextureLimit];
 
 char scenario_name[256] = "";
 bool desert_flag = false;

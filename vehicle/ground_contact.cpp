@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/scenario.h"
+#include "track/ground.h"
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
 #include "vehicle/suspension.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 #include "vehicle/world_collision.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 // Moments of inertia about the lateral and forward axes as shares of the one
 // about the up axis (inertia, kg m^2): pitch 0.97 I, roll 0.6 I.

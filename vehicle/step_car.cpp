@@ -13,7 +13,7 @@
 #include "vehicle/steering.h"
 #include "vehicle/suspension.h"
 #include "vehicle/tyres.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 #include "vehicle/wheel_step.h"
 #include "vehicle/world_collision.h"
 

@@ -9,7 +9,7 @@
 
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 #include "vehicle/wheel_step.h"
 
 // Slip stiffness, N per unit of slip ratio over the slip scale.

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/ground_index.h"
-#include "graphics/scenario.h"
+#include "track/ground.h"
+#include "track/ground_index.h"
 #include "vehicle/car_state.h"
 #include "vehicle/crash_sound.h"
 #include "vehicle/rigid_body.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 int64_t CandidateCodes[CandidateLimit];
 int32_t CandidateCount = 0;

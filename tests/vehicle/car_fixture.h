@@ -18,7 +18,7 @@
 #include "tools/worldgen/test_ground.h"
 #include "vehicle/car_state.h"
 #include "vehicle/step_car.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 #include "worldgen/world_support.h"
 
 // The parameter set of a worldgen car ("kzl" or "vtr"), read back from the

@@ -8,7 +8,7 @@
 
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 namespace {
 

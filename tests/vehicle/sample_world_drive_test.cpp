@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <random>
 
-#include "graphics/track.h"
+#include "track/track.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/car_state_values.h"
 

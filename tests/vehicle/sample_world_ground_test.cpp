@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "graphics/ground_index.h"
-#include "graphics/track.h"
+#include "track/ground_index.h"
+#include "track/track.h"
 #include "tools/worldgen/scenario_files.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/ground_contact.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "graphics/ground_index.h"
+#include "track/ground_index.h"
 
 #include "vehicle/world_collision.h"
 #include "vehicle/ground_world.h"

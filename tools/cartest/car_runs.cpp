@@ -9,7 +9,7 @@
 
 #include "vehicle/car_state.h"
 #include "vehicle/step_car.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 namespace {
 

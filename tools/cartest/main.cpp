@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) return usage();
 
   plat_set_backend(PLAT_BACKEND_HEADLESS);
-  if (!init_graphics()) {
+  if (!init_graphics(800, 600)) {
     std::fprintf(stderr, "cartest: the memory graphics device could not be set up\n");
     return 1;
   }

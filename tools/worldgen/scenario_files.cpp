@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "graphics/scenario.h"
+#include "track/ground.h"
 #include "tools/worldgen/output.h"
 
 namespace worldgen {

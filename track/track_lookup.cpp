@@ -1,0 +1,135 @@
+// Projection of a world position onto the loaded track.
+#include "track/track_lookup.h"
+
+#include "common/vecmath.h"
+#include "track/track.h"
+
+#include <cstring>
+
+static float dot_offset(const float p[3], const float origin[3], const float axis[3]) {
+  return (p[0] - origin[0]) * axis[0] + (p[1] - origin[1]) * axis[1] + (p[2] - origin[2]) * axis[2];
+}
+
+static void column(const float m[9], int c, float out[3]) {
+  out[0] = m[c];
+  out[1] = m[3 + c];
+  out[2] = m[6 + c];
+}
+
+// m wrapped into 0 ... n - 1.
+static int32_t wrap(int32_t m, int32_t n) {
+  m %= n;
+  return m < 0 ? m + n : m;
+}
+
+// Walks from start to the point whose plane (normal to its forward axis) the
+// position lies ahead of while lying behind the next one. At most n steps.
+static int32_t walk_to_segment(const float p[3], int32_t start, int32_t n) {
+  int32_t i = start;
+  float prev = 0.0f;
+  for (int32_t step = 0; step < n; step++) {
+    float forward[3];
+    column(track_points[i].frame, 2, forward);
+    float t = dot_offset(p, track_points[i].pos, forward);
+    if (t < 0.0f) {
+      i--;
+      if (i < 0) {
+        if (!track_closed) return 0;
+        i += n;
+      }
+    } else {
+      if (prev < 0.0f) return i;
+      i++;
+      if (i >= n) {
+        if (!track_closed) return n - 1;
+        i -= n;
+      }
+    }
+    prev = t;
+  }
+  return i;
+}
+
+static void driving_line_point(int32_t m, float out[3]) {
+  const TrackPoint& q = track_points[m];
+  for (int k = 0; k < 3; k++) out[k] = q.pos[k] + q.line_offset * q.frame[3 * k];
+}
+
+// Orientation along the driving line from point a to point b. Where the two
+// line points give no horizontal direction (the same point on a one-point
+// track) the road frame of fallback stands in.
+static void line_orientation(int32_t a, int32_t b, int32_t fallback, float m[9]) {
+  float la[3], lb[3], d[3];
+  driving_line_point(a, la);
+  driving_line_point(b, lb);
+  for (int k = 0; k < 3; k++) d[k] = lb[k] - la[k];
+  if (d[0] == 0.0f && d[2] == 0.0f) {
+    std::memcpy(m, track_points[fallback].frame, sizeof(float) * 9);
+    return;
+  }
+  orientation_from_direction(d, m);
+}
+
+void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
+  int32_t n = track_point_count;
+  if (!track_points || n <= 0) return;
+  const float p[3] = {x, y, z};
+
+  // A start index from elsewhere (another track, a fresh cursor) is brought
+  // into the table first.
+  int32_t start = cursor->index;
+  if (start < 0 || start >= n) start = track_closed ? wrap(start, n) : (start < 0 ? 0 : n - 1);
+  int32_t i = walk_to_segment(p, start, n);
+  cursor->index = i;
+
+  int32_t j = i + 1;
+  bool wraps = false;
+  if (j >= n) {
+    if (track_closed) {
+      j -= n;
+      wraps = true;
+    } else {
+      j = n - 1;
+    }
+  }
+  const TrackPoint& pi = track_points[i];
+  const TrackPoint& pj = track_points[j];
+
+  // Segment fraction from the projections of p onto the lateral lines of
+  // both points.
+  float xi[3], xj[3], A[3], B[3], E[3], pa[3];
+  column(pi.frame, 0, xi);
+  column(pj.frame, 0, xj);
+  float ui = dot_offset(p, pi.pos, xi), uj = dot_offset(p, pj.pos, xj);
+  for (int k = 0; k < 3; k++) {
+    A[k] = pi.pos[k] + ui * xi[k];
+    B[k] = pj.pos[k] + uj * xj[k];
+    E[k] = B[k] - A[k];
+    pa[k] = p[k] - A[k];
+  }
+  float e2 = vec3_dot(E, E);
+  float f = vec3_length(E) > 0.01f ? vec3_dot(pa, E) / e2 : 0.0f;
+  cursor->seg_frac = f;
+
+  // The closing segment of a loop has no distance of its own between the
+  // last point and point 0: it reports the last point's distance.
+  cursor->track_dist = wraps ? pi.dist : (1.0f - f) * pi.dist + f * pj.dist;
+
+  for (int k = 0; k < 3; k++) cursor->centre[k] = (1.0f - f) * pi.pos[k] + f * pj.pos[k];
+  blend_orientations(pi.frame, pj.frame, f, cursor->road_frame);
+  float lateral_axis[3];
+  column(cursor->road_frame, 0, lateral_axis);
+  cursor->lateral = dot_offset(p, cursor->centre, lateral_axis);
+
+  // Driving line: its direction over the points around the segment, always
+  // wrapped (also on open tracks).
+  int32_t h = wrap(i - 1, n), g = wrap(i + 1, n), g2 = wrap(i + 2, n);
+  float a[9], b[9];
+  line_orientation(h, g, i, a);
+  line_orientation(i, g2, g, b);
+  blend_orientations(a, b, f, cursor->line_frame);
+
+  const TrackPoint& pg = track_points[g];
+  cursor->line_dist = (1.0f - f) * pi.line_dist + f * pg.line_dist;
+  cursor->line_offset = (1.0f - f) * pi.line_offset + f * pg.line_offset;
+}
