@@ -28,11 +28,13 @@ struct SessionRequest {
 intptr_t main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Handles at most one queued message; true when it handled one.
 bool pump_one_message();
-// Start-up, one session when the car catalogue holds a car, shut-down.
-void run_application();
+// Start-up, one session when the car catalogue holds a car, shut-down. False
+// when the graphics device could not be set up (nothing else was started).
+bool run_application();
 // Fills the start-up request (scenario "Vexar", car "kzl", track 0) and runs
 // one session with it.
 void start_requested_session();
 // The entry point's sequence: window class, window, show, hide the cursor,
-// drain the queue, run_application, destroy the window. Returns 0.
+// drain the queue, run_application, destroy the window. Returns the exit
+// status: 0, or 1 when the graphics device could not be set up.
 int run_program();
