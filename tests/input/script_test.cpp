@@ -118,7 +118,9 @@ TEST(InputScript, ScriptsOver64MiBAreRefusedWithTheFileName) {
     std::string e = error;
     EXPECT_EQ(e == c.path + ": larger than 64 MiB, not an input script", c.refused_for_size) << e;
     EXPECT_EQ(e.rfind(c.path + ":", 0), 0u) << e;
-    if (c.path == limit_file) EXPECT_EQ(e, c.path + ":1: unknown event \"bogus\"");
+    if (c.path == limit_file) {
+      EXPECT_EQ(e, c.path + ":1: unknown event \"bogus\"");
+    }
   }
 }
 
