@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "app/services.h"
+#include "common/services.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
 #include "platform/plat_os.h"

@@ -4,11 +4,11 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
-#include "app/services.h"
-#include "cars/mesh.h"
-#include "graphics/track.h"
-#include "platform/plat_ini.h"
+#include "common/services.h"
+#include "graphics/mesh.h"
 #include "platform/plat_files.h"
+#include "platform/plat_ini.h"
+#include "track/track.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 #include "graphics/texture.h"
-#include "app/services.h"
+#include "common/services.h"
 #include "platform/plat_files.h"
 
 #include <cstdio>
@@ -17,7 +17,6 @@ static const int CellRecordSize = 44;
 static const int QuadRecordSize = 128;
 static const int NormalRecordSize = 12;
 static const int PlacedRecordSize = 100;
-static const int SurfaceRecordSize = 156;
 static const int TextureSurfaceSize = ScenarioTextureLimit * 2;
 
 bool read_qad_header(BinaryReader* r, QadHeader* h) {

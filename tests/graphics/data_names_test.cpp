@@ -3,7 +3,7 @@
 // "..\" only while the path stays inside the working directory. The working
 // directory here is <tmp>/work; <tmp>/outside holds files that a name leaving
 // it would reach, so a refused name shows as nothing read and nothing written.
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario.h"
 #include "support/scenario_fixture.h"
 

@@ -4,7 +4,7 @@
 // merged billboards the device refuses. Each keeps every access in range.
 #include "graphics/scenario.h"
 #include "graphics/shadow_map.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "support/scenario_fixture.h"
 
 #include <gtest/gtest.h>
