@@ -26,13 +26,13 @@ void start_requested_session() {
 }
 
 // Each "memory usage" below is one report_memory_usage line.
-void run_application() {
+bool run_application() {
   report_memory_totals();
 
   // The graphics device; when it fails, nothing else is started or released.
   int32_t xres = 800, yres = 600;
   read_resolution_settings(&xres, &yres);
-  if (!init_graphics(xres, yres)) return;
+  if (!init_graphics(xres, yres)) return false;
 
   debug_print("DirectSound...\n");
   // HOOK sound_init: sound set-up; its result does not matter (without sound
@@ -52,6 +52,7 @@ void run_application() {
   // HOOK sound_release: free the mixing buffer, the stream buffer, the sound device.
   release_graphics();
   report_memory_usage();
+  return true;
 }
 
 // COM and the 1 ms timer resolution of the original platform have no
@@ -63,8 +64,10 @@ int run_program() {
   plat_window_show_cursor(false);
   while (pump_one_message()) {
   }
-  run_application();
+  bool started = run_application();
   plat_window_destroy(MainWindow);
   MainWindow = nullptr;
-  return 0;
+  // A program that could not open its graphics device did not run: a batch
+  // job must not take that for a finished drive.
+  return started ? 0 : 1;
 }

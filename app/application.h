@@ -14,11 +14,13 @@ struct SessionRequest {
   int32_t TrackNumber;    // zero-based; the scenario's track file TrackNumber + 1
 };
 
-// Start-up, one session when the car catalogue holds a car, shut-down.
-void run_application();
+// Start-up, one session when the car catalogue holds a car, shut-down. False
+// when the graphics device could not be set up (nothing else was started).
+bool run_application();
 // Fills the start-up request (scenario "Vexar", car "kzl", track 0) and runs
 // one session with it.
 void start_requested_session();
 // The entry point's sequence: window class, window, show, hide the cursor,
-// drain the queue, run_application, destroy the window. Returns 0.
+// drain the queue, run_application, destroy the window. Returns the exit
+// status: 0, or 1 when the graphics device could not be set up.
 int run_program();

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "common/services.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
 #include "platform/plat_os.h"
@@ -38,18 +39,11 @@ static const float MetresToUnits = 10.0f;
 // a 1000 km road); it is treated like a failed allocation: the profile stays empty.
 static const long MaxProfileEntries = 1L << 20;
 
-// Current directory + "\" + name. A current directory too long for the buffer
-// would name a different file, so then the name alone (relative to it) is used.
-static void settings_path(const char* name, char* out, size_t size) {
-  char dir[4096];
-  size_t n = plat_current_directory(dir, sizeof dir);
-  if (n == 0 || n >= sizeof dir - 1) {
-    snprintf(out, size, "%s", name);
-    return;
-  }
-  int written = snprintf(out, size, "%s\\%s", dir, name);
-  if (written < 0 || size_t(written) >= size) snprintf(out, size, "%s", name);
-}
+// A settings file in the working directory. The file is opened by its name
+// relative to the working directory, never by the directory's absolute name:
+// data paths have their backslashes turned into separators, and a directory
+// whose own name holds a backslash (legal here) would then name another folder.
+static void settings_path(const char* name, char* out, size_t size) { snprintf(out, size, "%s", name); }
 
 // The C library's atof on the decimal forms a settings file holds: blanks,
 // sign, digits, fraction, exponent; anything else ends the number, so "abc",
@@ -193,6 +187,8 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
   long count = 0;
   while (count <= MaxProfileEntries && read_text_line(f, line, sizeof line)) count++;
   if (count == 0 || count > MaxProfileEntries) {
+    if (count > MaxProfileEntries)
+      debug_printf("%s: more than %ld lines, profile left empty\n", name, MaxProfileEntries);
     fclose(f);
     return;
   }

@@ -37,5 +37,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", argv[0], error);
     return 2;
   }
+  char warning[512];
+  if (!check_headless_end(options, options.script && plat_script_presses_escape(), error, sizeof error, warning,
+                          sizeof warning)) {
+    fprintf(stderr, "%s: %s\n", argv[0], error);
+    return 2;
+  }
+  if (warning[0]) fprintf(stderr, "%s: %s\n", argv[0], warning);
+  FrameLimit = options.frames;
   return run_program();
 }

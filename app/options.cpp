@@ -7,21 +7,22 @@
 // A frame longer than a minute is no frame.
 static const uint32_t MaxFixedFrameMs = 60000;
 
-static bool parse_frame_ms(const char* text, uint32_t* out) {
+// Whole decimal number 1 ... max.
+static bool parse_count(const char* text, uint32_t max, uint32_t* out) {
   if (!text || !*text) return false;
-  uint32_t v = 0;
+  uint64_t v = 0;
   for (const char* p = text; *p; p++) {
     if (*p < '0' || *p > '9') return false;
-    v = v * 10 + uint32_t(*p - '0');
-    if (v > MaxFixedFrameMs) return false;
+    v = v * 10 + uint64_t(*p - '0');
+    if (v > max) return false;
   }
   if (v == 0) return false;
-  *out = v;
+  *out = uint32_t(v);
   return true;
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr};
+  *out = ProgramOptions{false, false, 0, nullptr, 0};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {
@@ -37,8 +38,14 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
       }
       out->script = argv[++i];
     } else if (strcmp(a, "--fixed-frame-ms") == 0) {
-      if (i + 1 >= argc || !parse_frame_ms(argv[i + 1], &out->fixed_frame_ms)) {
+      if (i + 1 >= argc || !parse_count(argv[i + 1], MaxFixedFrameMs, &out->fixed_frame_ms)) {
         snprintf(error, size, "--fixed-frame-ms needs a whole number of milliseconds, 1 ... %u", MaxFixedFrameMs);
+        return false;
+      }
+      i++;
+    } else if (strcmp(a, "--frames") == 0) {
+      if (i + 1 >= argc || !parse_count(argv[i + 1], UINT32_MAX, &out->frames)) {
+        snprintf(error, size, "--frames needs a whole number of frames, 1 ... %u", UINT32_MAX);
         return false;
       }
       i++;
@@ -52,11 +59,27 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
   return true;
 }
 
+bool check_headless_end(const ProgramOptions& options, bool script_presses_escape, char* error, size_t size,
+                        char* warning, size_t warning_size) {
+  if (warning && warning_size) warning[0] = 0;
+  if (!options.headless || options.frames) return true;
+  if (!options.script) {
+    snprintf(error, size, "--headless needs --script FILE or --frames N: without them the drive would never end");
+    return false;
+  }
+  if (!script_presses_escape)
+    snprintf(warning, warning_size,
+             "warning: %s never presses Escape (keydown 0x01) and --frames is not given: the drive will not end",
+             options.script);
+  return true;
+}
+
 const char* program_usage() {
-  return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE]\n"
+  return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--frames N]\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
          "  --windowed          keep the 800 x 600 window instead of going full screen\n"
          "  --fixed-frame-ms N  every frame lasts exactly N ms of a virtual clock\n"
          "  --script FILE       timed input events (format in README.md)\n"
+         "  --frames N          end the drive after N frames, as if Escape were pressed\n"
          "Runs in the working directory that holds Config.ini, Autos, Scenarios and stdstuff.\n";
 }

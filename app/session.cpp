@@ -29,6 +29,7 @@ float FrameTime = 0.0f;
 uint32_t LastFrameMs = 0;
 uint32_t FramesDone = 0;
 uint32_t FixedFrameMs = 0;
+uint32_t FrameLimit = 0;
 
 static uint32_t LastTick = 0;         // ms tick at the start of the current frame
 static uint32_t PreviousFrameMs = 0;  // ms: duration of the previous frame
@@ -66,6 +67,8 @@ void run_main_loop() {
 
     // Escape held (not only newly pressed) ends the drive after this frame.
     if (Controller.KeyFlags & KEY_FLAG_ESCAPE) Running = false;
+    // The frame limit acts as Escape at the poll of the last frame.
+    if (FrameLimit && uint64_t(FramesDone) + 1 >= FrameLimit) Running = false;
 
     run_frame();
     FramesDone++;

@@ -26,6 +26,9 @@ extern uint32_t FramesDone;    // main-loop passes completed in this run
 // Development option --fixed-frame-ms: every frame lasts exactly this many ms
 // of the virtual clock (plat_clock_set_virtual); 0 = the real clock.
 extern uint32_t FixedFrameMs;
+// Development option --frames: the drive ends after this many frames, as if
+// Escape were held at the poll of the last one; 0 = only Escape ends it.
+extern uint32_t FrameLimit;
 
 // Smoothed frame time in seconds from this frame's duration d and the previous
 // one (ms): their sum as an unsigned 32-bit number times 0.0005, rounded once
@@ -37,5 +40,5 @@ float smoothed_frame_time(uint32_t d, uint32_t previous);
 void run_session(const SessionRequest& request);
 // The main loop alone: frame clock (the previous duration starts at 20 ms),
 // controller poll, Escape, the frame. Runs while Running; Escape held at a
-// poll ends the loop after that frame completes.
+// poll (or the poll of frame FrameLimit) ends the loop after that frame completes.
 void run_main_loop();

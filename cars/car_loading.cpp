@@ -8,6 +8,7 @@
 #include "common/vecmath.h"
 #include "graphics/mesh.h"
 #include "graphics/texture.h"
+#include "platform/plat_files.h"
 #include "vehicle/car_state.h"
 
 void load_car_assets(CarState* car) {
@@ -21,9 +22,19 @@ void load_car_assets(CarState* car) {
   car->body_mesh = load_mesh_or_warn(path, textures);
   // Wheels in wheel order: front-left, front-right, rear-left, rear-right.
   const char* const wheel_suffix[4] = {"vl", "vr", "hl", "hr"};
+  char folder[64], file[64];
+  snprintf(folder, sizeof folder, "Autos\\%s", s->Name);
   for (int w = 0; w < 4; w++) {
     snprintf(path, sizeof path, "Autos\\%s\\%s_%s.mox", s->Name, s->RadModell, wheel_suffix[w]);
-    car->wheel_mesh[w] = load_mesh_or_warn(path, textures);
+    // The wheel model's name comes from the car file: one that leaves the
+    // working directory is a missing mesh.
+    snprintf(file, sizeof file, "%s_%s.mox", s->RadModell, wheel_suffix[w]);
+    if (plat_data_name_inside(folder, file)) {
+      car->wheel_mesh[w] = load_mesh_or_warn(path, textures);
+    } else {
+      debug_printf("Loading Object \"%s\" failed !\n", path);
+      car->wheel_mesh[w] = -1;
+    }
   }
 
   // The shadow texture is kept without block compression.

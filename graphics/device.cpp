@@ -9,6 +9,7 @@
 #include "graphics/texture.h"
 #include "platform/plat_window.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -113,6 +114,12 @@ int32_t batch_room(const DynamicBatch& batch) {
 
 void end_batch(DynamicBatch& batch) { plat_unlock_vertex_buffer(batch.buffer); }
 
+// Right or bottom margin of the HUD: 4 pixels inside the screen edge.
+static int32_t margin_edge(int32_t side) {
+  int64_t edge = int64_t(side) - 4;
+  return edge < INT32_MIN ? INT32_MIN : int32_t(edge);
+}
+
 bool init_graphics(int32_t xres, int32_t yres) {
   debug_print("Preparing Direct3D\n");
   if (!plat_gfx_open_system()) return false;
@@ -120,7 +127,9 @@ bool init_graphics(int32_t xres, int32_t yres) {
   Xres = xres;
   Yres = yres;
   debug_printf("Xres: %i Yres: %i 60Hz 4:3\n", Xres, Yres);
-  HudArea = {4, 4, Xres - 4, Yres - 4};
+  // Margins in 64 bits: any 32-bit resolution from the settings gives a
+  // defined value (the device refuses the absurd ones below).
+  HudArea = {4, 4, margin_edge(Xres), margin_edge(Yres)};
 
   const PlatDepthFormat depth_formats[] = {PLAT_DEPTH_32, PLAT_DEPTH_24X8, PLAT_DEPTH_16};
   int32_t chosen = -1;
@@ -132,6 +141,7 @@ bool init_graphics(int32_t xres, int32_t yres) {
   }
   PlatPresentParams params = {Xres, Yres, depth_formats[chosen], Multisamples, plat_window_windowed()};
   if (!plat_gfx_create_device(params)) {
+    debug_printf("Resolution %i x %i refused by the device !\n", Xres, Yres);
     plat_gfx_close_system();
     return false;
   }

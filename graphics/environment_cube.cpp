@@ -61,7 +61,9 @@ static void texel_direction(int face, int i, int j, int c, float d[3]) {
 }
 
 static double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
-static int clamp_byte(double v) { return v < 0.0 ? 0 : (v > 255.0 ? 255 : int(v)); }
+// 0 ... 255; a value that is not a number (a sun direction of NaN from the
+// level file) counts as 0.
+static int clamp_byte(double v) { return !(v > 0.0) ? 0 : (v > 255.0 ? 255 : int(v)); }
 
 // Panorama texel of a direction: columns run around the horizon, rows from
 // the nadir (first stored row) to the zenith. Writes blue, green, red.
@@ -79,8 +81,10 @@ static void panorama_sample(const uint8_t* pano, const float d[3], int bgr[3]) {
 
 // One texel as 0xAARRGGBB.
 static uint32_t texel_value(const float d[3], const float sun[3], int cube, const uint8_t* pano) {
+  // A sun direction that is not a number gives no sun light (as a zero one).
+  const double towards_sun = double(d[0] * sun[0] + d[1] * sun[1] + d[2] * sun[2]);
   const double strength[4] = {
-      std::max(double(d[0] * sun[0] + d[1] * sun[1] + d[2] * sun[2]), 0.0),  // sun
+      towards_sun > 0.0 ? towards_sun : 0.0,                                 // sun
       std::max(double(d[1]), 0.0),                                           // sky
       std::max(double(-d[1]), 0.0),                                          // ground
       std::sin(std::acos(clamp_unit(std::fabs(double(d[1]))))),              // horizon
@@ -96,8 +100,7 @@ static uint32_t texel_value(const float d[3], const float sun[3], int cube, cons
   int highlight = 0;
   if (cube > 0) {
     double k = cube == 2 ? 6.0 : 96.0;
-    double p = std::floor((std::exp(k * strength[0]) - 1.0) / (std::exp(k) - 1.0) * 0.77 * 255.0);
-    highlight = p > 255.0 ? 255 : int(p);
+    highlight = clamp_byte(std::floor((std::exp(k * strength[0]) - 1.0) / (std::exp(k) - 1.0) * 0.77 * 255.0));
   }
   int rgb[3], alpha;
   if (cube == 3 && pano) {

@@ -145,6 +145,13 @@ static bool fill_mesh(FILE* f, Mesh* m, const char* path, const char* texture_fo
   apply_material_file(path, m->materials, m->material_count);
 
   for (int32_t i = 0; i < m->material_count; i++) {
+    const char* name = m->materials[i].tex[0].name;
+    // A texture name that leaves the working directory is a missing texture.
+    if (!plat_data_name_inside(texture_folder ? texture_folder : "", name)) {
+      debug_printf(" Loading \"%s\" failed !\n", name);
+      m->materials[i].tex[0].texture = nullptr;
+      continue;
+    }
     bool found = false;
     PlatTexture* t = shared_texture(m, i, &found);
     if (found) {

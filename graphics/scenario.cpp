@@ -117,10 +117,9 @@ bool load_scenario(const char* name, int32_t track_index) {
     cloud_texture = load_texture_or_warn(path, nullptr, false, nullptr);
   }
   if (!scenario_path(path, "Scenarios\\%s\\Extra\\ShdwMap.smp", name)) return false;
-  if (!load_shadow_map(path)) {
-    report_damaged_file(path);
-    return false;
-  }
+  // The shadow map is optional: a damaged one (short, fewer than 2 x 2
+  // depths) is left out with the warning, as if it were missing.
+  if (!load_shadow_map(path)) report_damaged_file(path);
 
   float sun[3];
   if (!read_level_file(lvl, sun)) return false;

@@ -11,6 +11,10 @@
 
 static const int LevelFileSize = 64;
 
+// Groups with vertices in the file whose buffer the device refused: they stay
+// empty, and so do the quads drawn from them.
+static bool group_refused[VertexGroupLimit];
+
 bool read_level_file(const char* path, float sun[3]) {
   BinaryReader r;
   if (!reader_open(&r, path)) return false;
@@ -68,18 +72,21 @@ bool read_vertex_file(const char* path) {
   int32_t counts[VertexGroupLimit];
   bool ok = reader_read(&r, header, sizeof header);
   int64_t all = 0;
+  // Only a count above 0 has records: a negative count is an empty group.
   for (int g = 0; g < VertexGroupLimit && ok; g++) {
     counts[g] = get_i32(header + 4 * g);
-    ok = counts[g] >= 0;
+    if (counts[g] < 0) counts[g] = 0;
     all += counts[g];
   }
   // Every group's records must be in the file before any buffer is made.
   ok = ok && reader_holds(&r, all, sizeof(MyVtxStructE)) && all <= int64_t(UINT32_MAX / sizeof(MyVtxStructE));
   int32_t total = 0;
+  for (int g = 0; g < VertexGroupLimit; g++) group_refused[g] = false;
   for (int g = 0; g < VertexGroupLimit && ok; g++) {
     if (counts[g] <= 0) continue;
     total += counts[g];
     ok = read_vertex_group(&r, counts[g], &vertex_groups[g]);
+    group_refused[g] = ok && !vertex_groups[g].buffer;
   }
   reader_close(&r);
   if (!ok) {
@@ -140,13 +147,19 @@ bool assign_quad_vertex_groups() {
     const GridCell& cell = grid_cells[c];
     for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) quads[q].vertex_slot = cell.vertex_slot;
   }
-  // Each quad that a cell reaches is checked once, with its final group.
+  // Each quad that a cell reaches is checked once, with its final group. A
+  // quad of a group the device refused has no vertices to address: it keeps
+  // no triangles, so neither drawing nor the ground contact reads the group.
   std::vector<bool> checked(size_t(quad_count), false);
   for (int32_t c = 0; c < grid_cell_count; c++) {
     const GridCell& cell = grid_cells[c];
     for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) {
       if (checked[size_t(q)]) continue;
       checked[size_t(q)] = true;
+      if (group_refused[quads[q].vertex_slot]) {
+        quads[q].tri_count = 0;
+        continue;
+      }
       if (!quad_indices_in_group(quads[q])) return false;
     }
   }

@@ -4,11 +4,13 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
+#include "common/services.h"
 #include "graphics/mesh.h"
+#include "platform/plat_files.h"
 #include "platform/plat_ini.h"
-#include "platform/plat_os.h"
 #include "track/track.h"
 
+#include <cstdio>
 #include <cstring>
 
 ObjectType* object_types = nullptr;
@@ -30,10 +32,16 @@ bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count) 
     std::memcpy(t.name, names[i], sizeof t.name);
     t.name[sizeof t.name - 1] = '\0';
     t.mesh = -1;
-    char path[256], folder[256];
+    char path[256], folder[256], objects[256], file[40];
     if (scenario_path(path, "Scenarios\\%s\\Objects\\%s.mox", scenario_name, t.name) &&
-        scenario_path(folder, "Scenarios\\%s\\Objects\\Textures", scenario_name)) {
-      t.mesh = load_mesh_or_warn(path, folder);
+        scenario_path(folder, "Scenarios\\%s\\Objects\\Textures", scenario_name) &&
+        scenario_path(objects, "Scenarios\\%s\\Objects", scenario_name)) {
+      snprintf(file, sizeof file, "%s.mox", t.name);
+      // A name that leaves the working directory is a missing mesh.
+      if (plat_data_name_inside(objects, file))
+        t.mesh = load_mesh_or_warn(path, folder);
+      else
+        debug_printf("Loading Object \"%s\" failed !\n", path);
     }
     t.SchildSpur = 0;
     t.Sichtbar = 1;
@@ -45,10 +53,11 @@ bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count) 
   return true;
 }
 
+// SchildTypen.ini lies in the working directory. It is opened by its name
+// relative to it, so the directory's own name (which on this platform may hold
+// a backslash) is never taken apart as a data path.
 void read_sign_settings() {
-  char dir[256], ini[300];
-  plat_current_directory(dir, sizeof dir);
-  snprintf(ini, sizeof ini, "%s\\SchildTypen.ini", dir);
+  const char* ini = "SchildTypen.ini";
   for (int32_t i = 0; i < object_type_count; i++) {
     ObjectType& t = object_types[i];
     t.SchildSpur = int16_t(plat_ini_get_int("SchildSpur", t.name, 0, ini));
@@ -150,8 +159,15 @@ bool merge_billboards() {
                                                             billboard_vertex_buffer, 0, vertex_bytes, PLAT_LOCK_NORMAL))
                                                       : nullptr;
   if (!vertices) {
+    // Without the merged vertex buffer there are no billboards to draw: the
+    // merge stops, the scenario loads on, and no range points into buffers.
     plat_unlock_index_buffer(billboard_index_buffer);
-    return false;
+    plat_release_index_buffer(billboard_index_buffer);
+    billboard_index_buffer = nullptr;
+    plat_release_vertex_buffer(billboard_vertex_buffer);
+    billboard_vertex_buffer = nullptr;
+    for (int32_t j = 0; j < placed_object_count; j++) billboard_ranges[j] = BillboardRange{nullptr, -1, 0, 0, 0};
+    return true;
   }
   for (int32_t j = 0; j < placed_object_count; j++) {
     Mesh* m = billboard_mesh(placed_objects[j]);

@@ -4,7 +4,10 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 #include "graphics/texture.h"
+#include "common/services.h"
+#include "platform/plat_files.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -180,10 +183,16 @@ void map_quad_textures(const int16_t* mapping, int32_t count) {
 void load_world_textures(const char (*names)[32], int32_t count, int16_t* mapping) {
   for (int32_t i = 0; i < count; i++) scenario_textures[i] = nullptr;
   for (int32_t i = 0; i < count; i++) {
-    char path[256];
+    char path[256], folder[256], file[40];
     PlatTexture* t = nullptr;
-    if (scenario_path(path, "Scenarios\\%s\\Textures\\%s.tga", scenario_name, names[i])) {
-      t = load_texture_or_warn(path, nullptr, true, &texture_average_colour[scenario_texture_count]);
+    if (scenario_path(path, "Scenarios\\%s\\Textures\\%s.tga", scenario_name, names[i]) &&
+        scenario_path(folder, "Scenarios\\%s\\Textures", scenario_name)) {
+      snprintf(file, sizeof file, "%s.tga", names[i]);
+      // A name that leaves the working directory is a missing texture.
+      if (plat_data_name_inside(folder, file))
+        t = load_texture_or_warn(path, nullptr, true, &texture_average_colour[scenario_texture_count]);
+      else
+        debug_printf(" Loading \"%s\" failed !\n", path);
     }
     if (t) {
       mapping[i] = int16_t(scenario_texture_count);

@@ -16,7 +16,7 @@ extern ShadowMap* shadow_map;
 
 // Reads "Scenarios\S\Extra\ShdwMap.smp". A missing file leaves no shadow map
 // and returns true; a damaged one (short, fewer than 2 x 2 depths) returns
-// false with no shadow map.
+// false with no shadow map (the scenario loader warns and loads on).
 bool load_shadow_map(const char* path);
 void release_shadow_map();
 

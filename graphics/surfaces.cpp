@@ -40,10 +40,11 @@ bool read_surface_types(BinaryReader* r, int32_t count) {
   surface_type_count = count;
   uint8_t table[ScenarioTextureLimit * 2];
   if (!reader_read(r, table, sizeof table)) return false;
-  // Every texture slot must name an existing surface type.
+  // Every texture slot names an existing surface type: an entry beyond the
+  // surfaces (common for slots a scenario never uses) becomes surface 0.
   for (int t = 0; t < ScenarioTextureLimit; t++) {
-    texture_surface[t] = get_i16(table + 2 * t);
-    if (texture_surface[t] < 0 || texture_surface[t] >= count) return false;
+    int16_t s = get_i16(table + 2 * t);
+    texture_surface[t] = s >= 0 && s < count ? s : int16_t(0);
   }
   return true;
 }

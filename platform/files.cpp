@@ -68,6 +68,58 @@ std::string plat_resolve_path(const char* path) {
   return result;
 }
 
+// Splits a path at '\\' and '/' into its components, leaving out empty ones
+// and ".".
+static std::vector<std::string> path_components(const std::string& p) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t end = p.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = p.size();
+    std::string part = p.substr(pos, end - pos);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    pos = end + 1;
+  }
+  return parts;
+}
+
+// Depth of a folder below the working directory: its components with ".."
+// taken back. Absolute folders are measured from the working directory when
+// they lie inside it, else they count as depth 0 (the name may not leave them).
+static long folder_depth(const char* folder) {
+  std::string f = folder ? folder : "";
+  bool absolute = !f.empty() && (f[0] == '/' || f[0] == '\\');
+  long depth = 0;
+  std::vector<std::string> parts = path_components(f);
+  if (absolute) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return 0;
+    std::vector<std::string> top = path_components(cwd);
+    std::vector<std::string> normal;
+    for (const std::string& part : parts) {
+      if (part != "..") normal.push_back(part);
+      else if (!normal.empty()) normal.pop_back();
+    }
+    if (normal.size() < top.size() || !std::equal(top.begin(), top.end(), normal.begin())) return 0;
+    return long(normal.size() - top.size());
+  }
+  for (const std::string& part : parts) depth += part == ".." ? -1 : 1;
+  return depth;
+}
+
+bool plat_data_name_inside(const char* folder, const char* name) {
+  std::string n = name ? name : "";
+  if (!n.empty() && (n[0] == '/' || n[0] == '\\')) return false;  // absolute, or a network share
+  if (n.size() >= 2 && n[1] == ':' && isalpha(static_cast<unsigned char>(n[0]))) return false;  // drive letter
+  long depth = folder_depth(folder);
+  if (depth < 0) return false;
+  for (const std::string& part : path_components(n)) {
+    depth += part == ".." ? -1 : 1;
+    if (depth < 0) return false;
+  }
+  return true;
+}
+
 FILE* plat_fopen(const char* path, const char* mode) {
   std::string m = mode ? mode : "r";
   m.erase(std::remove(m.begin(), m.end(), 't'), m.end());

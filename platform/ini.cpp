@@ -51,10 +51,22 @@ static bool find_value(const char* section, const char* key, const char* file, s
   return found;
 }
 
+// The value as the text reader returns it: one pair of surrounding matching
+// quotes removed. False when the file, section or key is missing.
+static bool read_value(const char* section, const char* key, const char* file, std::string* value) {
+  if (!find_value(section, key, file, value)) return false;
+  std::string& v = *value;
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+  return true;
+}
+
+// The integer reader goes through the text reader, as the platform's own
+// functions do, so Value="100" reads 100.
 int plat_ini_get_int(const char* section, const char* key, int def, const char* file) {
   std::string v;
-  if (!find_value(section, key, file, &v) || v.empty()) return def;
+  if (!read_value(section, key, file, &v) || v.empty()) return def;
   const char* p = v.c_str();
+  while (*p == ' ' || *p == '\t') p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   // Accumulate modulo 2^32 as the platform's conversion does.
@@ -68,11 +80,7 @@ uint32_t plat_ini_get_string(const char* section, const char* key, const char* d
                              char* out, uint32_t size, const char* file) {
   if (!out || size == 0) return 0;
   std::string v;
-  if (find_value(section, key, file, &v)) {
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-  } else {
-    v = trimmed(def ? def : "");
-  }
+  if (!read_value(section, key, file, &v)) v = trimmed(def ? def : "");
   size_t n = v.size() < size - 1 ? v.size() : size - 1;
   memcpy(out, v.data(), n);
   out[n] = 0;

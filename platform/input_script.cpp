@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 enum WhenKind : uint8_t { WHEN_FRAME, WHEN_MS };
@@ -25,15 +26,20 @@ struct ScriptEvent {
   int32_t a, b;   // arguments by type (code, axis and value, motion, button and state)
 };
 
-// A script of a very long drive stays far below this; it only bounds memory.
+// A script of a very long drive stays far below these; they only bound memory
+// and time. A recorded two-hour drive is a few MiB of text.
 static const size_t MaxEvents = 20000000;
-static const size_t MaxScriptBytes = size_t(1) << 30;
+static const size_t MaxScriptBytes = size_t(64) << 20;
 
 static std::vector<ScriptEvent> Events;
 static size_t NextEvent = 0;
 static uint32_t FrameNumber = 0;  // 0 before the first frame
 static uint32_t StartTick = 0;
 static bool MovesController = false;
+static bool PressesEscape = false;
+
+// DirectInput code of Escape, the key that ends the drive.
+static const int32_t EscapeKeyCode = 0x01;
 
 static const char* const AxisNames[8] = {"x", "y", "z", "rx", "ry", "rz", "slider", "slider2"};
 
@@ -160,7 +166,7 @@ static bool parse_event(const std::vector<std::string>& t, ScriptEvent* ev, std:
 
 static bool parse_script(const std::string& text, const char* name, char* error, size_t size) {
   std::vector<ScriptEvent> events;
-  bool moves_controller = false;
+  bool moves_controller = false, presses_escape = false;
   uint32_t last[2] = {0, 0};  // latest time per kind, for the order check
   size_t pos = 0;
   int line_number = 0;
@@ -189,6 +195,7 @@ static bool parse_script(const std::string& text, const char* name, char* error,
     }
     last[ev.when_kind] = ev.when;
     if (ev.type == EV_AXIS) moves_controller = true;
+    if (ev.type == EV_KEYDOWN && ev.a == EscapeKeyCode) presses_escape = true;
     events.push_back(ev);
   }
   Events.swap(events);
@@ -196,6 +203,7 @@ static bool parse_script(const std::string& text, const char* name, char* error,
   FrameNumber = 0;
   StartTick = plat_tick_ms();
   MovesController = moves_controller;
+  PressesEscape = presses_escape;
   return true;
 }
 
@@ -209,18 +217,21 @@ bool plat_script_load(const char* path, char* error, size_t size) {
     set_error(error, size, "%s: cannot open (%s)", path ? path : "(none)", strerror(errno));
     return false;
   }
+  // A file known to be too large is refused before anything is read; devices
+  // and pipes, whose size is unknown, are read up to one byte beyond the limit.
+  struct stat st;
+  bool too_large = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxScriptBytes;
   std::string text;
   char buffer[65536];
   size_t n;
-  bool too_large = false;
   while (!too_large && (n = fread(buffer, 1, sizeof buffer, f)) > 0) {
     text.append(buffer, n);
     too_large = text.size() > MaxScriptBytes;
   }
-  bool read_error = ferror(f) != 0;
+  bool read_error = !too_large && ferror(f) != 0;
   fclose(f);
   if (read_error || too_large) {
-    set_error(error, size, "%s: %s", path, too_large ? "larger than 1 GiB" : "read error");
+    set_error(error, size, "%s: %s", path, too_large ? "larger than 64 MiB, not an input script" : "read error");
     return false;
   }
   return parse_script(text, path, error, size);
@@ -232,9 +243,12 @@ void plat_script_unload() {
   NextEvent = 0;
   FrameNumber = 0;
   MovesController = false;
+  PressesEscape = false;
 }
 
 bool plat_script_moves_controller() { return MovesController; }
+
+bool plat_script_presses_escape() { return PressesEscape; }
 
 void plat_script_begin_frame() { FrameNumber++; }
 

@@ -12,6 +12,14 @@
 // created lands in the matched folder.
 std::string plat_resolve_path(const char* path);
 
+// True when name, a file name taken from data (a scenario, mesh, material or
+// car file) and placed in folder (a path the program chose), stays inside the
+// working directory: name is not absolute and has no drive letter, and its
+// ".." components never climb above the working directory. A folder outside
+// the working directory (given as an absolute path) counts as its top: the
+// name may not leave it. Names that fail are treated like missing files.
+bool plat_data_name_inside(const char* folder, const char* name);
+
 // fopen of the resolved path. Modes as in C; text mode does nothing special
 // (writers that need CR LF write it themselves).
 FILE* plat_fopen(const char* path, const char* mode);

@@ -46,6 +46,10 @@ bool plat_gfx_device_ready();
 // Memory device only (tests): which depth formats fit, one bit per
 // PlatDepthFormat (default all three).
 void plat_gfx_headless_set_depth_formats(uint32_t mask);
+// Memory device only: the largest vertex or index buffer in bytes it accepts
+// (larger ones are refused, as a device short of memory does); 0 = no limit
+// of its own, the default.
+void plat_gfx_headless_set_buffer_limit(uint32_t bytes);
 
 // ---------------------------------------------------------------------------
 // Vertex and index buffers. A lock hands out memory of the buffer (offset and

@@ -13,3 +13,6 @@ bool plat_script_load(const char* path, char* error, size_t size);
 bool plat_script_load_text(const char* text, const char* name, char* error, size_t size);
 // Drops the active script.
 void plat_script_unload();
+// True when the active script presses Escape (keydown 0x01) somewhere, the
+// key that ends the drive.
+bool plat_script_presses_escape();

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 static uint32_t DepthFormats = 7;  // one bit per PlatDepthFormat
+static uint32_t BufferLimit = 0;   // bytes; 0 = none
 static uint32_t* BackBuffer = nullptr;
 static uint32_t* FrontBuffer = nullptr;
 static int32_t Width = 0, Height = 0;
 
 void plat_gfx_headless_set_depth_formats(uint32_t mask) { DepthFormats = mask; }
+void plat_gfx_headless_set_buffer_limit(uint32_t bytes) { BufferLimit = bytes; }
 
 static bool memory_open_system() { return true; }
 static void memory_close_system() {}
@@ -40,7 +42,7 @@ static bool memory_create_device(const PlatPresentParams& params) {
   return true;
 }
 
-static bool memory_buffer_created(GfxBuffer*) { return true; }
+static bool memory_buffer_created(GfxBuffer* b) { return BufferLimit == 0 || b->size <= BufferLimit; }
 static void memory_buffer_destroyed(GfxBuffer*) {}
 static bool memory_texture_created(PlatTexture*) { return true; }
 static void memory_texture_destroyed(PlatTexture*) {}

@@ -269,3 +269,48 @@ TEST(Profiles, RereadingReplacesTheTables) {
   EXPECT_EQ(LaneProfile.cursor, 0);
   EXPECT_EQ(LaneProfile.entries[0].value, 48.0f);
 }
+
+// A profile of more than 1,048,576 lines is no profile of a track: it stays
+// empty, and one debug line says so.
+TEST(Profiles, OverlongProfileIsDroppedWithADebugLine) {
+  const struct {
+    size_t lines;
+    int count;
+    bool message;
+  } cases[] = {{1048576, 1048576, false}, {1048577, 0, true}};
+  for (const auto& c : cases) {
+    WorkDir wd;
+    std::string log = wd.dir.file("debug.txt");
+    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+    wd.write("SpeedProfile.txt", std::string(c.lines, '\n'));
+    read_run_settings(TrackLength);
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    EXPECT_EQ(SpeedProfile.count, c.count) << c.lines;
+    EXPECT_EQ(read_file_bytes(log).find("SpeedProfile.txt: more than 1048576 lines, profile left empty\n") !=
+                  std::string::npos,
+              c.message)
+        << c.lines;
+  }
+}
+
+// The settings files are found in the working directory itself, also when
+// its own name holds a backslash; the folder the backslash would name when
+// taken as a separator holds other settings.
+TEST(Settings, AWorkingDirectoryWithABackslashInItsNameReadsItsOwnFiles) {
+  TempDir root;
+  root.write("set/tings/Config.ini", "[MaxSpeed]\r\nValue=30\r\n[Resolution]\r\nXres=640\r\n");
+  root.write("set/tings/Strecken.ini", "[Abschnitte]\r\nStrecke1=999\r\n");
+  root.write("set\\tings/Config.ini", "[MaxSpeed]\r\nValue=100\r\n[Resolution]\r\nXres=1024\r\n");
+  root.write("set\\tings/Strecken.ini", "[Abschnitte]\r\nStrecke1=50\r\n");
+  char buf[4096];
+  std::string previous = getcwd(buf, sizeof buf) ? buf : "/";
+  ASSERT_EQ(chdir((root.path / "set\\tings").c_str()), 0);
+  read_run_settings(TrackLength);
+  int x = 0, y = 0;
+  read_resolution_settings(&x, &y);
+  release_profiles();
+  ASSERT_EQ(chdir(previous.c_str()), 0);
+  EXPECT_EQ(MaxSpeed, 100 * 0.2777778f);
+  EXPECT_EQ(x, 1024);
+  EXPECT_EQ(SectionStart[1], 500.0f);
+}

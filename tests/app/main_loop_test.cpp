@@ -11,6 +11,7 @@ namespace {
 struct MainLoop : testing::Test {
   ~MainLoop() override {
     FixedFrameMs = 0;
+    FrameLimit = 0;
     Running = false;
   }
 };
@@ -74,6 +75,34 @@ TEST_F(MainLoop, EscapePressedAndReleasedBeforeTheReadIsNotSeen) {
   Running = true;
   run_main_loop();
   EXPECT_EQ(FramesDone, 4u);
+}
+
+// --frames N ends the drive after frame N as Escape held at its poll would;
+// an earlier Escape still ends it first.
+TEST_F(MainLoop, TheFrameLimitEndsTheLoopLikeEscape) {
+  const struct {
+    const char* script;
+    uint32_t limit;
+    uint32_t frames;
+  } cases[] = {
+      {"", 7, 7},
+      {"", 1, 1},
+      {"frame 3 keydown 0x01\n", 7, 3},
+      {"frame 9 keydown 0x01\n", 4, 4},
+      {"frame 4 keydown 0x01\n", 4, 4},
+  };
+  for (const auto& c : cases) {
+    ScriptedInput in(c.script);
+    FixedFrameMs = 10;
+    FrameLimit = c.limit;
+    Running = true;
+    uint32_t start = plat_tick_ms();
+    run_main_loop();
+    FrameLimit = 0;
+    EXPECT_FALSE(Running);
+    EXPECT_EQ(FramesDone, c.frames) << c.script << " limit " << c.limit;
+    EXPECT_EQ(plat_tick_ms() - start, 10 * c.frames);  // every frame ran to its end
+  }
 }
 
 TEST_F(MainLoop, TheFirstPresentedFrameClearsFirstFrame) {

@@ -116,7 +116,8 @@ TEST(Program, ABadScriptLineStopsTheProgramBeforeItStarts) {
 
 TEST(Program, BadOptionsStopTheProgramWithUsage) {
   TempDir dir;
-  const char* bad[] = {"--fullscreen", "--fixed-frame-ms 0", "--fixed-frame-ms ten", "--script", "--fixed-frame-ms 60001"};
+  const char* bad[] = {"--fullscreen", "--fixed-frame-ms 0", "--fixed-frame-ms ten", "--script", "--fixed-frame-ms 60001",
+                       "--frames 0", "--frames", "--frames 12x", "--frames 4294967296"};
   for (const char* args : bad) {
     SCOPED_TRACE(args);
     ProgramRun r = run_in(dir, program() + " --headless " + args);
@@ -124,6 +125,91 @@ TEST(Program, BadOptionsStopTheProgramWithUsage) {
     EXPECT_NE(r.text.find("usage: drivetest"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("---------------"), std::string::npos);
   }
+}
+
+// A headless drive must have an end: without a script and without --frames
+// the program refuses to start, with one line saying why.
+TEST(Program, HeadlessWithoutScriptOrFramesRefusesToStart) {
+  TempDir dir;
+  for (const char* args : {"--headless", "--headless --fixed-frame-ms 10"}) {
+    SCOPED_TRACE(args);
+    ProgramRun r = run_in(dir, program() + " " + args);
+    EXPECT_EQ(r.status, 2);
+    ASSERT_EQ(r.lines.size(), 1u) << r.text;
+    EXPECT_NE(r.lines[0].find("--headless needs --script FILE or --frames N"), std::string::npos) << r.text;
+  }
+}
+
+// A headless script that never presses Escape, without --frames, is named in
+// a warning line before anything starts; --frames or an Escape silence it.
+TEST(Program, AHeadlessScriptWithoutEscapeWarnsAtStart) {
+  TempDir dir;
+  dir.write("noesc.txt", "frame 1 keydown 0xC8\nframe 9 keyup 0x01\n");
+  dir.write("esc.txt", "frame 1 keydown 0x01\n");
+  const struct {
+    const char* args;
+    bool warns;
+  } cases[] = {
+      {" --headless --script noesc.txt", true},
+      {" --headless --script noesc.txt --frames 5", false},
+      {" --headless --script esc.txt", false},
+      {" --headless --frames 5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ProgramRun r = run_in(dir, program() + c.args);
+    EXPECT_EQ(r.status, 0) << r.text;  // no cars here: the program ends without a drive
+    ASSERT_FALSE(r.lines.empty());
+    const std::string warning = "warning: noesc.txt never presses Escape (keydown 0x01) and --frames is not given";
+    EXPECT_EQ(r.lines[0].find(warning) != std::string::npos, c.warns) << r.text;
+    EXPECT_EQ(r.text.find("warning"), c.warns ? r.text.find(warning) : std::string::npos) << r.text;
+  }
+}
+
+// Resolutions the device refuses end the program with a line naming the
+// resolution and a non-zero exit status; none of them is undefined behaviour
+// on the way (the margins of -2147483648 - 4).
+TEST(Program, ARefusedResolutionIsNamedAndEndsWithAFailureStatus) {
+  const struct {
+    const char* xres;
+    int shown;  // the value as read
+    bool refused;
+  } cases[] = {
+      {"-2147483648", -2147483647 - 1, true}, {"2147483648", -2147483647 - 1, true},  // wraps as the platform reads it
+      {"0", 0, true}, {"-1", -1, true}, {"65536", 65536, true}, {"1024", 1024, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xres);
+    TempDir dir;
+    dir.write("Config.ini", std::string("[Resolution]\r\nXres=") + c.xres + "\r\nYres=600\r\n");
+    ProgramRun r = run_in(dir, program() + " --headless --frames 1");
+    const std::string shown = std::to_string(c.shown);
+    EXPECT_NE(index_of(r.lines, "Xres: " + shown + " Yres: 600 60Hz 4:3"), r.lines.size()) << r.text;
+    const std::string refusal = "Resolution " + shown + " x 600 refused by the device !";
+    EXPECT_EQ(index_of(r.lines, refusal) < r.lines.size(), c.refused) << r.text;
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1) << r.text;
+      EXPECT_EQ(r.lines.back(), refusal) << "the refusal is the last line";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.text;
+    }
+    EXPECT_EQ(r.text.find("runtime error"), std::string::npos) << r.text;
+  }
+}
+
+// In the sample world a headless drive with --frames and no script ends after
+// its frames with the usual teardown.
+TEST(Program, FramesEndAHeadlessDriveInTheSampleWorld) {
+  TempDir dir;
+  ProgramRun made = run_in(dir, std::string(DT_BIN_DIR) + "/tools/worldgen world");
+  ASSERT_EQ(made.status, 0) << made.text;
+  dir.write("world/s.txt", "frame 1 keydown 0xC8\n");
+  ProgramRun r = run_in(dir, "cd world && " + program() + " --headless --fixed-frame-ms 10 --script s.txt --frames 20");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_EQ(r.text.find("warning"), std::string::npos) << r.text;
+  size_t loaded = index_of(r.lines, "Loading Cockpit..."), removing = index_of(r.lines, "Removing cars...");
+  EXPECT_LT(loaded, removing) << r.text;
+  EXPECT_LT(removing, index_of(r.lines, "Exiting...")) << r.text;
 }
 
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace {
 
 enum Face { PosX, NegX, PosY, NegY, PosZ, NegZ };
@@ -78,5 +83,39 @@ TEST(EnvironmentCube, PanoramaOnlyFromA256By256ColourImage) {
 }
 
 TEST(EnvironmentCube, NullCubeIsSkipped) { build_environment_cube(nullptr, 0, 1, 0, 0); }
+
+// A sun direction from the level file that is not a number (or infinite)
+// gives no sun light: every cube equals the one built for a zero sun
+// direction, texel for texel, and no conversion of NaN to an integer happens
+// (the sanitizer build checks float-to-int casts).
+TEST(EnvironmentCube, SunDirectionThatIsNotANumberGivesNoSunLight) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float suns[][3] = {{nan, nan, nan}, {nan, 1, 0}, {inf, 0, 0}};
+  std::vector<uint32_t> reference;
+  {
+    ScenarioWorkdir w;
+    ASSERT_TRUE(w.device);
+    for (int cube = 0; cube < EnvCubeCount; cube++) {
+      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube);
+      for (int face = 0; face < 6; face++)
+        for (int level = 0; level < 6; level++)
+          for (int i = 0; i < 64 >> level; i += 3) reference.push_back(texel(EnvCubes[cube], face, level, i, (i * 7) % (64 >> level)));
+    }
+  }
+  for (const auto& sun : suns) {
+    ScenarioWorkdir w;
+    ScenarioFiles s;
+    std::memcpy(s.sun, sun, sizeof s.sun);
+    s.write(w.dir);
+    ASSERT_TRUE(load_scenario("Flat", 0));
+    EXPECT_TRUE(std::isnan(sun_dir[0]) || std::isinf(sun_dir[0]));  // kept as read
+    std::vector<uint32_t> texels;
+    for (int cube = 0; cube < EnvCubeCount; cube++)
+      for (int face = 0; face < 6; face++)
+        for (int level = 0; level < 6; level++)
+          for (int i = 0; i < 64 >> level; i += 3) texels.push_back(texel(EnvCubes[cube], face, level, i, (i * 7) % (64 >> level)));
+    EXPECT_EQ(texels, reference) << sun[0] << " " << sun[1] << " " << sun[2];
+  }
+}
 
 }  // namespace

@@ -317,11 +317,6 @@ const DamageCase DamageCases[] = {
     {"cell vertex group without vertices", [](ScenarioFiles* s) { s->cells[0].vertex_slot = 5; }},
     {"object type number out of range", [](ScenarioFiles* s) { s->placed[2].type = 2; }},
     {"negative object type number", [](ScenarioFiles* s) { s->placed[0].type = -1; }},
-    {"texture surface beyond the surfaces",
-     [](ScenarioFiles* s) {
-       s->surfaces = {{"Asphalt", {0, 100, 100, 0, 0, 1}, 0}};
-       s->texture_surface[255] = 1;
-     }},
     {"257 texture names", [](ScenarioFiles* s) { s->textures.resize(257, "road"); }},
     {"257 object types",
      [](ScenarioFiles* s) {
@@ -331,7 +326,6 @@ const DamageCase DamageCases[] = {
     {"13 surface types", [](ScenarioFiles* s) { s->surfaces.resize(13, {"x", {0, 100, 100, 0, 0, 1}, 0}); }},
     {"grid larger than its cells", [](ScenarioFiles* s) { s->rows = 2; }},
     {"no grid columns", [](ScenarioFiles* s) { s->cols = 0; }},
-    {"negative vertex count", [](ScenarioFiles* s) { s->groups.resize(3); }},
 };
 
 TEST(Scenario, DamagedTablesFailTheLoad) {
@@ -340,11 +334,6 @@ TEST(Scenario, DamagedTablesFailTheLoad) {
     ScenarioFiles s;
     c.damage(&s);
     s.write(w.dir);
-    if (std::string(c.what) == "negative vertex count") {
-      std::string vtx = s.vtx();
-      vtx[8] = char(0xff), vtx[9] = char(0xff), vtx[10] = char(0xff), vtx[11] = char(0xff);
-      w.dir.write("Scenarios/Flat/Flat.vtx", vtx);
-    }
     EXPECT_FALSE(load_scenario("Flat", 0)) << c.what;
     EXPECT_NE(w.log().find("failed !\n"), std::string::npos) << c.what;
     release_scenario();

@@ -129,3 +129,39 @@ TEST(Folders, ListingOrderAndKinds) {
   EXPECT_FALSE(plat_list_folder("autos\\b.txt", collect, &none));  // a file is not a folder
   EXPECT_TRUE(none.empty());
 }
+
+// Names from data files may use ".." only while the path stays inside the
+// working directory; absolute names, drive letters and names that climb out
+// are refused.
+TEST(Paths, DataNamesStayInsideTheWorkingDirectory) {
+  InTempDir t;
+  const std::string inside = t.dir.path.string() + "/Scenarios/Vexar/Textures";
+  const std::string outside = t.dir.path.parent_path().string();
+  const struct {
+    std::string folder, name;
+    bool allowed;
+  } cases[] = {
+      {"Scenarios\\Vexar\\Textures", "road.tga", true},
+      {"Scenarios\\Vexar\\Textures", "..\\..\\..\\stdstuff\\sun1.tga", true},  // back to the top, then down
+      {"Scenarios\\Vexar\\Textures", "..\\..\\..\\..\\x.tga", false},          // one level above the top
+      {"Scenarios\\Vexar\\Textures", "../../../../x.tga", false},
+      {"Scenarios\\Vexar\\Textures", "a\\..\\..\\..\\..\\..\\x.tga", false},
+      {"Scenarios\\Vexar\\Textures", ".\\.\\..\\.\\road.tga", true},
+      {"Scenarios\\Vexar\\Textures", "\\etc\\passwd", false},  // absolute
+      {"Scenarios\\Vexar\\Textures", "/etc/passwd", false},
+      {"Scenarios\\Vexar\\Textures", "\\\\server\\share\\x.tga", false},
+      {"Scenarios\\Vexar\\Textures", "C:\\x.tga", false},  // drive letter
+      {"Scenarios\\Vexar\\Textures", "c:x.tga", false},
+      {"Scenarios\\Vexar\\Textures", "...tga", true},  // an ordinary name here
+      {"", "kzl.txt", true},
+      {"", "..\\kzl.txt", false},
+      {"Autos\\kzl", "..\\..\\Autos\\kzl\\rad_vl.mox", true},
+      {"", "..\\" + t.dir.path.filename().string() + "\\x.tga", false},  // out and back in: refused
+      {inside, "..\\..\\..\\Config.ini", true},             // absolute folder inside the working directory
+      {inside, "..\\..\\..\\..\\Config.ini", false},
+      {outside, "x.tga", true},                              // a folder outside: names stay in it
+      {outside, "..\\x.tga", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat_data_name_inside(c.folder.c_str(), c.name.c_str()), c.allowed) << c.folder << " | " << c.name;
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 const char* IniText =
@@ -69,6 +71,36 @@ TEST(Ini, StringsAreTrimmedUnquotedAndCutToTheBuffer) {
   memset(small, 'Z', sizeof small);
   EXPECT_EQ(plat_ini_get_string("Signs", "Long", "", small, sizeof small, file.c_str()), 10u);
   EXPECT_STREQ(small, "0123456789");
+}
+
+// An integer in quotes reads as the number its text holds, as the text reader
+// strips the quotes: Value="100" is 100, not 0.
+TEST(Ini, QuotedIntegersReadAsTheirText) {
+  TempDir dir;
+  std::string file = dir.write("Config.ini",
+                               "[MaxSpeed]\r\n"
+                               "Value=\"100\"\r\n"
+                               "Single='-7'\r\n"
+                               "Spaced = \"  42\" \r\n"
+                               "EmptyQuotes=\"\"\r\n"
+                               "Open=\"100\r\n"
+                               "Mismatched=\"100'\r\n"
+                               "Inner=1\"2\"\r\n");
+  const IntCase cases[] = {
+      {"MaxSpeed", "Value", 0, 100},      {"MaxSpeed", "Single", 0, -7},
+      {"MaxSpeed", "Spaced", 0, 42},      {"MaxSpeed", "EmptyQuotes", 9, 9},  // empty text: the default
+      {"MaxSpeed", "Open", 5, 0},         {"MaxSpeed", "Mismatched", 5, 0},   // quotes kept: not a number
+      {"MaxSpeed", "Inner", 0, 1},
+  };
+  char text[80];
+  for (const IntCase& c : cases) {
+    EXPECT_EQ(plat_ini_get_int(c.section, c.key, c.def, file.c_str()), c.expected) << c.key;
+    // The text reader sees the same value.
+    plat_ini_get_string(c.section, c.key, "", text, sizeof text, file.c_str());
+    if (c.expected != c.def && c.expected != 0) {
+      EXPECT_EQ(atoi(text), c.expected) << c.key;
+    }
+  }
 }
 
 TEST(Ini, BackslashPathWithOtherCaseFindsTheFile) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +84,64 @@ TEST(InputScript, ErrorTextIsCutToTheBuffer) {
   char error[8];
   EXPECT_FALSE(plat_script_load_text("frame 1 nonsense-event-name\n", "s.txt", error, sizeof error));
   EXPECT_STREQ(error, "s.txt:1");
+}
+
+// A script is a few MiB even for a long recorded drive: anything over 64 MiB
+// is refused with the file's name, a regular file before it is read, a device
+// such as /dev/zero after 64 MiB.
+TEST(InputScript, ScriptsOver64MiBAreRefusedWithTheFileName) {
+  TempDir dir;
+  const std::string limit_file = dir.file("limit.txt"), over_file = dir.file("over.txt");
+  const struct {
+    std::string path;
+    long long bytes;  // -1: not made here
+    bool refused_for_size;
+  } cases[] = {
+      {limit_file, 64ll << 20, false},      // exactly 64 MiB: read, and refused for its first line
+      {over_file, (64ll << 20) + 1, true},  // one byte more
+      {"/dev/zero", -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.bytes >= 0) {
+      // A bad first line, then zero bytes (sparse), so a file that is read
+      // stops at line 1.
+      FILE* f = fopen(c.path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fputs("frame 1 bogus\n", f);
+      fflush(f);
+      ASSERT_EQ(ftruncate(fileno(f), off_t(c.bytes)), 0);
+      fclose(f);
+    }
+    char error[512] = "";
+    EXPECT_FALSE(plat_script_load(c.path.c_str(), error, sizeof error));
+    std::string e = error;
+    EXPECT_EQ(e == c.path + ": larger than 64 MiB, not an input script", c.refused_for_size) << e;
+    EXPECT_EQ(e.rfind(c.path + ":", 0), 0u) << e;
+    if (c.path == limit_file) {
+      EXPECT_EQ(e, c.path + ":1: unknown event \"bogus\"");
+    }
+  }
+}
+
+TEST(InputScript, KnowsWhetherItPressesEscape) {
+  const struct {
+    const char* text;
+    bool escape;
+  } cases[] = {
+      {"frame 400 keydown 0x01\n", true},
+      {"ms 10 keydown 1\n", true},
+      {"frame 1 keydown 0xC8\nframe 9 keyup 0x01\n", false},  // releasing is not pressing
+      {"frame 1 vkey 0x1B\n", false},                          // the message alone does not end the drive
+      {"# nothing\n", false},
+  };
+  for (const auto& c : cases) {
+    char error[256] = "";
+    ASSERT_TRUE(plat_script_load_text(c.text, "s.txt", error, sizeof error)) << error;
+    EXPECT_EQ(plat_script_presses_escape(), c.escape) << c.text;
+    plat_script_unload();
+    EXPECT_FALSE(plat_script_presses_escape());
+  }
 }
 
 }  // namespace

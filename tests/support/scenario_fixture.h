@@ -317,9 +317,10 @@ struct ScenarioFiles {
     return shadow_map_bytes(4, 4, os, std::vector<float>(16, 0.0f));
   }
 
-  // Writes everything under dir (the working directory of the load).
-  void write(const TempDir& dir) const {
-    std::string f = folder();
+  // Writes everything under dir (the working directory of the load), or
+  // under its subfolder under (ending in '/') when that is the working directory.
+  void write(const TempDir& dir, const std::string& under = "") const {
+    std::string f = under + folder();
     dir.write(f + name + ".lvl", lvl());
     dir.write(f + name + ".vtx", vtx());
     dir.write(f + name + ".idx", idx());
@@ -341,9 +342,11 @@ struct ScenarioWorkdir {
   std::string log_path;
   bool device = false;
 
-  ScenarioWorkdir() {
+  // The working directory is dir, or its subfolder sub (made here).
+  explicit ScenarioWorkdir(const std::string& sub = "") {
     previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path);
+    std::filesystem::create_directories(dir.path / sub);
+    std::filesystem::current_path(dir.path / sub);
     log_path = (dir.path / "debug.log").string();
     setenv("DRIVETEST_DEBUG_LOG", log_path.c_str(), 1);
     // A device another test left open is closed first: the scenario needs
