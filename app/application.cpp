@@ -7,6 +7,7 @@
 #include "cars/car_catalogue.h"
 #include "graphics/device.h"
 #include "input/controllers.h"
+#include "sound/mixer.h"
 
 #include <cstdio>
 
@@ -68,8 +69,8 @@ void run_application() {
   if (!init_graphics()) return;
 
   debug_print("DirectSound...\n");
-  // HOOK sound_init: sound set-up; its result does not matter (without sound
-  // the drive runs silent).
+  // Without sound the drive runs silent.
+  sound_init();
   report_memory_usage();
 
   debug_print("Controller...\n");
@@ -82,7 +83,7 @@ void run_application() {
   debug_print("Exiting...\n");
   report_memory_usage();
   release_controllers();
-  // HOOK sound_release: free the mixing buffer, the stream buffer, the sound device.
+  sound_release();
   release_graphics();
   report_memory_usage();
 }

@@ -9,6 +9,7 @@ struct ProgramOptions {
   bool windowed;            // --windowed: keep the 800 x 600 window instead of full screen
   uint32_t fixed_frame_ms;  // --fixed-frame-ms N: every frame lasts N ms of a virtual clock; 0 = real clock
   const char* script;       // --script FILE: timed input events; nullptr = none
+  const char* audio_out;    // --audio-out FILE: also write the played sound to this WAV file; nullptr = none
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the
