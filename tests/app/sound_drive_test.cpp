@@ -137,6 +137,30 @@ TEST(SoundDrive, WarningToneBeyondMaxValueX) {
   EXPECT_LT(level(st, 0).peak, 32767);
 }
 
+// Broken sound files: each is refused with its line and its sound stays
+// silent; the drive goes on. A set without high.wav falls back to motor.wav.
+TEST(SoundDrive, BadSoundFilesLeaveOnlyThoseSoundsSilent) {
+  Drive d("MaxValueX=6.0", "MaxValueX=-1.0");
+  std::string warning = read_file_bytes(d.root + "/stdstuff/warning.wav");
+  d.dir.write("world/stdstuff/warning.wav", warning.substr(0, 30));
+  d.dir.write("world/stdstuff/skid_small.wav", "");
+  std::string crash = read_file_bytes(d.root + "/stdstuff/bum3_a.wav");
+  crash[40] = char(0xFF), crash[41] = char(0xFF), crash[42] = char(0xFF);  // data length past the end
+  d.dir.write("world/stdstuff/bum3_a.wav", crash);
+  fs::remove(d.root + "/Autos/kzl/SndMix/high.wav");
+  std::string out;
+  ASSERT_EQ(d.run("", "--headless --audio-out sound.wav", 120, &out), 0) << out;
+  for (const char* line : {"Sound \"stdstuff\\warning.wav\": shorter than a wave header\n",
+                           "Loading \"stdstuff\\warning.wav\" failed !\n",
+                           "Sound \"stdstuff\\skid_small.wav\": shorter than a wave header\n",
+                           "Sound \"stdstuff\\bum3_a.wav\": data chunk longer than the file\n",
+                           "Loading \"Autos\\kzl\\SndMix\\high.wav\" failed !\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  std::vector<int16_t> st = samples_of(read_file_bytes(d.root + "/sound.wav"), 44);
+  EXPECT_GT(level(st, 8192).rms, 100) << "the engine still plays, from motor.wav";
+  EXPECT_LT(tone_share(st, 8192, st.size() / 2, 880), 0.01) << "no warning tone without its file";
+}
+
 TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
   Drive d;
   std::string out;
