@@ -5,8 +5,10 @@
 #include "app/sound_cues.h"
 #include "graphics/device.h"
 #include "sound/sound_support.h"
+#include "tools/worldgen/sounds.h"
 #include "vehicle/car_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -164,6 +166,66 @@ TEST_F(SoundCues, NothingHappensWithoutSound) {
   SoundEnabled = true;
   EXPECT_EQ(WarningVoice, -1);
   EXPECT_EQ(MixWritePos, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Fundamental of the left channel in Hz by autocorrelation (decimated to
+// 12 kHz): the shortest lag between 1/300 s and 1/15 s whose correlation
+// comes within 85 % of the best one.
+double fundamental_hz(const std::vector<int16_t>& stereo) {
+  std::vector<double> x;
+  for (size_t i = 0; i + 7 < stereo.size(); i += 8)
+    x.push_back((stereo[i] + stereo[i + 2] + stereo[i + 4] + stereo[i + 6]) / 4.0);
+  const int rate = 12000, lo = rate / 300, hi = rate / 15;
+  std::vector<double> r(size_t(hi + 1), 0);
+  double best = 0;
+  for (int lag = lo; lag <= hi; lag++) {
+    double s = 0;
+    for (size_t i = 0; i + size_t(lag) < x.size(); i++) s += x[i] * x[i + size_t(lag)];
+    r[size_t(lag)] = s / double(x.size() - size_t(lag));
+    best = std::max(best, r[size_t(lag)]);
+  }
+  for (int lag = lo + 1; lag < hi; lag++)
+    if (r[size_t(lag)] >= 0.85 * best && r[size_t(lag)] >= r[size_t(lag - 1)] && r[size_t(lag)] >= r[size_t(lag + 1)])
+      return double(rate) / lag;
+  return 0;
+}
+
+// The sample world's engine set of the car kzl, through the cues and the
+// mixer: the firing frequency heard (two firings per revolution) follows the
+// engine speed across all four channels.
+TEST_F(SoundCues, EngineSetToneFollowsEngineSpeed) {
+  worldgen::EngineVoice voice = {11, 95, 0.12, 0.5};
+  const char* names[4] = {"leer.wav", "low.wav", "mid.wav", "high.wav"};
+  for (int c = 0; c < 4; c++) write(std::string("Set/") + names[c], worldgen::wav_bytes(worldgen::synth_engine_channel(voice, c)));
+  sound_free_all();
+  sound_session_start();
+  WarningSound = SkidSound = -1;
+  Cars[0].engine_sound = load_sound("Set\\", SOUND_ENGINE_SET);
+  Cars[0].engine_set = 1;
+  ASSERT_EQ(voice_start(Cars[0].engine_sound, 1, VOICE_CROSSFADE), 0);
+  CarCount = 1;
+  Cars[0].throttle_eff = 0;
+  Camera.CameraPos[0] = Camera.CameraPos[1] = Camera.CameraPos[2] = 0;
+  Cars[0].pos[2] = 15;  // 1.5 m ahead of the listener
+  for (float rpm : {900.0f, 1500.0f, 2600.0f, 4000.0f, 5200.0f, 6500.0f}) {
+    SCOPED_TRACE(rpm);
+    Cars[0].rpm = rpm;
+    std::vector<int16_t> heard;
+    for (int f = 0; f < 60; f++) {
+      plat_clock_advance(10);
+      int32_t from = MixWritePos;
+      update_sound_cues_for(0, false);
+      if (f >= 10) {
+        std::vector<int16_t> block = stream_frames(from, 480);
+        heard.insert(heard.end(), block.begin(), block.end());
+      }
+    }
+    EXPECT_NEAR(fundamental_hz(heard), rpm / 30, rpm / 30 * 0.05);
+  }
 }
 
 }  // namespace
