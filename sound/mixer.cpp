@@ -4,7 +4,7 @@
 // frames, about 85 ms) later.
 #include "sound/mixer.h"
 
-#include "app/services.h"
+#include "common/services.h"
 #include "platform/plat_audio.h"
 #include "sound/sound_files.h"
 #include "sound/voices.h"

@@ -3,7 +3,7 @@
 // its resampling to one length, and the slot table.
 #include "sound/sound_files.h"
 
-#include "app/services.h"
+#include "common/services.h"
 #include "platform/plat_files.h"
 #include "sound/mixer.h"
 
@@ -87,8 +87,9 @@ std::vector<int16_t> resample_to_file_rate(const std::vector<int16_t>& in, uint3
 // Reads the samples of one file as 16-bit mono 22,050 Hz frames (at least
 // one). The first chunk after the canonical 44-byte header starts at byte 36;
 // chunks are skipped until "data" (no pad byte after odd lengths).
-bool read_wave(const char* path, std::vector<int16_t>* frames) {
+bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
   FileCloser file{plat_fopen(path, "rb")};
+  *missing = !file.f;
   if (!file.f) return false;
   int64_t size = plat_file_size(path);
   uint8_t h[44];
@@ -153,13 +154,14 @@ bool read_wave(const char* path, std::vector<int16_t>* frames) {
   return true;
 }
 
+// A file that exists but cannot be used; a missing one only leaves its sound out.
 void failed(const char* path) { debug_printf("Loading \"%s\" failed !\n", path); }
 
 // A one-shot or looping mono sound: loops shorter than 32 KB are repeated to
 // copies = 32768 / bytes + 1 copies.
-bool load_mono(const char* path, bool looping, SoundSample* out) {
+bool load_mono(const char* path, bool looping, SoundSample* out, bool* missing) {
   std::vector<int16_t> src;
-  if (!read_wave(path, &src)) return false;
+  if (!read_wave(path, &src, missing)) return false;
   uint32_t bytes = uint32_t(src.size()) * 2;
   uint32_t copies = looping ? MinLoopBytes / bytes + 1 : 1;
   size_t frames = src.size() * copies;
@@ -179,8 +181,9 @@ bool load_engine_set(const char* folder, SoundSample* out) {
   std::vector<int16_t> src[4];
   for (int c = 0; c < 4; c++) {
     std::string path = std::string(folder) + names[c];
-    if (!read_wave(path.c_str(), &src[c])) {
-      failed(path.c_str());
+    bool missing = false;
+    if (!read_wave(path.c_str(), &src[c], &missing)) {
+      if (!missing) failed(path.c_str());
       return false;
     }
   }
@@ -221,8 +224,9 @@ int32_t load_sound(const char* path, int32_t kind) {
   if (kind == SOUND_ENGINE_SET) {
     ok = load_engine_set(path, &s);
   } else {
-    ok = load_mono(path, kind == SOUND_LOOPING, &s);
-    if (!ok) failed(path);
+    bool missing = false;
+    ok = load_mono(path, kind == SOUND_LOOPING, &s, &missing);
+    if (!ok && !missing) failed(path);
   }
   if (!ok) return -1;
   s.rate = SoundFileRate;

@@ -31,8 +31,8 @@ enum SoundKind : int32_t {
 };
 
 // Loads a sound into the next slot; returns the slot, or -1 when sound is
-// disabled, all 256 slots are used or the file(s) cannot be read (with a
-// debug line naming the file). Files in another format than 16-bit mono
+// disabled, all 256 slots are used or the file(s) cannot be read (a file
+// that exists but cannot be used gets a debug line). Files in another format than 16-bit mono
 // 22,050 Hz PCM are converted (8-bit, several channels, other rates) or
 // refused (compressed, other sample sizes), with a debug line saying which.
 int32_t load_sound(const char* path, int32_t kind);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -153,8 +154,7 @@ TEST(SoundDrive, BadSoundFilesLeaveOnlyThoseSoundsSilent) {
   for (const char* line : {"Sound \"stdstuff\\warning.wav\": shorter than a wave header\n",
                            "Loading \"stdstuff\\warning.wav\" failed !\n",
                            "Sound \"stdstuff\\skid_small.wav\": shorter than a wave header\n",
-                           "Sound \"stdstuff\\bum3_a.wav\": data chunk longer than the file\n",
-                           "Loading \"Autos\\kzl\\SndMix\\high.wav\" failed !\n"})
+                           "Sound \"stdstuff\\bum3_a.wav\": data chunk longer than the file\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   std::vector<int16_t> st = samples_of(read_file_bytes(d.root + "/sound.wav"), 44);
   EXPECT_GT(level(st, 8192).rms, 100) << "the engine still plays, from motor.wav";
@@ -173,10 +173,13 @@ TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
   std::string raw = read_file_bytes(d.root + "/disk.raw");
   std::string wav = read_file_bytes(d.root + "/sound.wav");
   ASSERT_GT(raw.size(), 4096u * 4 * 2) << out;
-  // The capture holds exactly what the device was given.
+  // The capture holds exactly what the device was given (the device may drop
+  // its last buffer of 512 frames when it closes).
   ASSERT_GE(wav.size(), 44u);
   std::string data = wav.substr(44);
-  EXPECT_EQ(raw.substr(0, data.size()), data);
+  size_t common = std::min(raw.size(), data.size());
+  EXPECT_GE(common + 2 * 512 * 4, std::max(raw.size(), data.size()));
+  EXPECT_EQ(raw.substr(0, common), data.substr(0, common));
   Level l = level(samples_of(raw, 0), 8192);
   EXPECT_GT(l.rms, 100);
   EXPECT_LT(l.peak, 32767);
