@@ -161,11 +161,17 @@ TEST(SoundDrive, BadSoundFilesLeaveOnlyThoseSoundsSilent) {
   EXPECT_LT(tone_share(st, 8192, st.size() / 2, 880), 0.01) << "no warning tone without its file";
 }
 
+// The sdl backend without a display. Mesa's software driver, loaded and
+// unloaded by the GL context, leaves allocations the leak checker reports
+// from an unknown module at exit; they are not the program's.
+const std::string SdlEnvironment =
+    "SDL_VIDEODRIVER=offscreen MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 "
+    "ASAN_OPTIONS=detect_leaks=0 ";
+
 TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
   Drive d;
   std::string out;
-  int status = d.run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=disk.raw "
-                     "MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330",
+  int status = d.run(SdlEnvironment + "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=disk.raw",
                      "--windowed --audio-out sound.wav", 100, &out);
   if (out.find("Direct3D ready") == std::string::npos) GTEST_SKIP() << "no OpenGL here\n" << out;
   ASSERT_EQ(status, 0) << out;
@@ -188,8 +194,7 @@ TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
 TEST(SoundDrive, NoAudioDeviceRunsSilentWithOneLine) {
   Drive d;
   std::string out;
-  int status = d.run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no_such_driver "
-                     "MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330",
+  int status = d.run(SdlEnvironment + "SDL_AUDIODRIVER=no_such_driver",
                      "--windowed --audio-out sound.wav", 30, &out);
   if (out.find("Direct3D ready") == std::string::npos) GTEST_SKIP() << "no OpenGL here\n" << out;
   ASSERT_EQ(status, 0) << out;
