@@ -179,13 +179,13 @@ TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
   std::string raw = read_file_bytes(d.root + "/disk.raw");
   std::string wav = read_file_bytes(d.root + "/sound.wav");
   ASSERT_GT(raw.size(), 4096u * 4 * 2) << out;
-  // The capture holds exactly what the device was given (the device may drop
-  // its last buffer of 512 frames when it closes).
-  ASSERT_GE(wav.size(), 44u);
+  // The capture holds exactly what the device played from the buffer: the
+  // device also played silence before the buffer started, and may drop its
+  // last callback of 512 frames when it closes.
+  ASSERT_GE(wav.size(), 44u + 4 * 512 * 4);
   std::string data = wav.substr(44);
-  size_t common = std::min(raw.size(), data.size());
-  EXPECT_GE(common + 2 * 512 * 4, std::max(raw.size(), data.size()));
-  EXPECT_EQ(raw.substr(0, common), data.substr(0, common));
+  EXPECT_NE(raw.find(data.substr(0, data.size() - 2 * 512 * 4)), std::string::npos);
+  EXPECT_LE(data.size(), raw.size() + 2 * 512 * 4);
   Level l = level(samples_of(raw, 0), 8192);
   EXPECT_GT(l.rms, 100);
   EXPECT_LT(l.peak, 32767);
