@@ -5,6 +5,7 @@
 
 #include "app/car_placement.h"
 #include "app/config.h"
+#include "app/crash_sounds.h"
 #include "app/frame.h"
 #include "app/session_cars.h"
 #include "app/sound_cues.h"
@@ -129,6 +130,7 @@ void run_session(const SessionRequest& request) {
     snprintf(path, sizeof path, "stdstuff\\bum%i_a.wav", i + 3);
     CrashSounds[i] = load_sound(path, SOUND_ONE_SHOT);
   }
+  set_crash_sound_player(play_crash_sound);
   report_memory_usage();
 
   // 15. HOOK run reset of the driving task: start hold for every car,
@@ -158,6 +160,7 @@ void run_session(const SessionRequest& request) {
   release_profiles();
 
   // 22.
+  set_crash_sound_player(nullptr);
   sound_free_all();
   SkidSound = -1;
   WarningSound = -1;

@@ -1,6 +1,7 @@
 // The per-frame sound cues on the headless sound output: lane-departure
 // warning, tyre squeal, engine pitch, volume and crossfade, the listener.
 #include "app/config.h"
+#include "app/crash_sounds.h"
 #include "app/session.h"
 #include "app/sound_cues.h"
 #include "graphics/device.h"
@@ -226,6 +227,46 @@ TEST_F(SoundCues, EngineSetToneFollowsEngineSpeed) {
     }
     EXPECT_NEAR(fundamental_hz(heard), rpm / 30, rpm / 30 * 0.05);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Hull hits of the vehicle model play the session's crash sounds through the
+// player the session installs.
+TEST_F(SoundCues, HullHitsPlayTheCrashSounds) {
+  for (int i = 0; i < 6; i++) CrashSounds[i] = load_samples("bum" + std::to_string(i) + ".wav", noise_samples(100, uint32_t(i)), SOUND_ONE_SHOT);
+  set_crash_sound_player(play_crash_sound);
+  struct Case {
+    float dv;
+    int crash;
+    float volume;
+  } cases[] = {{10, 0, 0.65f}, {15.9f, 0, 1.0f}, {16, 1, 1.0f}, {40, 1, 1.0f}};
+  const float hit[3] = {120, -30, 55};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dv);
+    start_crash_sound(hit, c.dv);
+    int32_t v = 0;
+    while (v < MaxVoices && !(Voices[v].active && Voices[v].data == SoundSamples[CrashSounds[c.crash]].data.data())) v++;
+    ASSERT_LT(v, MaxVoices);
+    EXPECT_EQ(Voices[v].loop, 0);
+    EXPECT_EQ(Voices[v].mode, VOICE_POSITIONAL);
+    EXPECT_FLOAT_EQ(Voices[v].position[0], 12);
+    EXPECT_FLOAT_EQ(Voices[v].position[1], -3);
+    EXPECT_FLOAT_EQ(Voices[v].position[2], 5.5f);
+    EXPECT_FLOAT_EQ(Voices[v].ref_distance, 40);
+    EXPECT_NEAR(Voices[v].volume, c.volume, 1e-6);
+    voice_stop(v);
+  }
+  // A missing crash sound or no free voice: the crash is silent.
+  CrashSounds[0] = -1;
+  start_crash_sound(hit, 10);
+  for (const Voice& v : Voices) EXPECT_EQ(v.active, 0);
+  for (int i = 0; i < MaxVoices; i++) voice_start(WarningSound, 1, VOICE_PLAIN);
+  start_crash_sound(hit, 20);
+  set_crash_sound_player(nullptr);
+  for (int32_t& s : CrashSounds) s = -1;
 }
 
 }  // namespace
