@@ -100,4 +100,7 @@ void update_sound_cues_for(int32_t view_slot, bool free_camera) {
   sound_frame();
 }
 
+// Until the simulation step with its viewed car and the free camera are part
+// of the program, the viewed car is the driver's (slot 0) and the camera
+// follows it.
 void update_sound_cues() { update_sound_cues_for(0, false); }
