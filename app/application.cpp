@@ -8,6 +8,7 @@
 #include "graphics/device.h"
 #include "input/controllers.h"
 #include "input/window_messages.h"
+#include "sound/mixer.h"
 
 #include <cstdio>
 
@@ -35,8 +36,8 @@ bool run_application() {
   if (!init_graphics(xres, yres)) return false;
 
   debug_print("DirectSound...\n");
-  // HOOK sound_init: sound set-up; its result does not matter (without sound
-  // the drive runs silent).
+  // Without sound the drive runs silent.
+  sound_init();
   report_memory_usage();
 
   debug_print("Controller...\n");
@@ -49,7 +50,7 @@ bool run_application() {
   debug_print("Exiting...\n");
   report_memory_usage();
   release_controllers();
-  // HOOK sound_release: free the mixing buffer, the stream buffer, the sound device.
+  sound_release();
   release_graphics();
   report_memory_usage();
   return true;

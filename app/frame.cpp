@@ -3,6 +3,7 @@
 #include "app/frame.h"
 
 #include "app/session.h"
+#include "app/sound_cues.h"
 #include "common/services.h"
 #include "graphics/device.h"
 
@@ -32,7 +33,7 @@ void run_frame() {
   // HOOK draw_particles(). render_scene sets ParticleTime to its last stage.
   ParticleTime += elapsed_ms();
 
-  // HOOK update_sound_cues().
+  update_sound_cues();
   SoundTime = elapsed_ms();
 
   // HOOK draw the HUD.

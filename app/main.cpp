@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "input/controllers.h"
+#include "platform/plat_audio.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
 #include "platform/plat_script.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   PedalOnSlider = DT_PEDAL_ON_SLIDER != 0;
   plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);
   plat_window_set_windowed(options.windowed);
+  plat_audio_set_capture_file(options.audio_out);
   if (options.fixed_frame_ms) {
     plat_clock_set_virtual(true);
     FixedFrameMs = options.fixed_frame_ms;

@@ -10,6 +10,7 @@ struct ProgramOptions {
   uint32_t fixed_frame_ms;  // --fixed-frame-ms N: every frame lasts N ms of a virtual clock; 0 = real clock
   const char* script;       // --script FILE: timed input events; nullptr = none
   uint32_t frames;          // --frames N: the drive ends after N frames as if Escape were pressed; 0 = no limit
+  const char* audio_out;    // --audio-out FILE: also write the played sound to this WAV file; nullptr = none
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

@@ -5,18 +5,24 @@
 
 #include "app/car_placement.h"
 #include "app/config.h"
+#include "app/crash_sounds.h"
 #include "app/frame.h"
 #include "app/session_cars.h"
+#include "app/sound_cues.h"
 #include "common/services.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "sound/sound_files.h"
+#include "sound/voices.h"
 #include "track/track.h"
+#include "vehicle/car_state.h"
+
+#include <cstdio>
 
 bool Running = false;
 bool FirstFrame = true;
-bool EngineSoundRestart = false;
 int32_t DriverCatalogueIndex = 0;
 int32_t CockpitMesh = -1;
 int32_t PylonMesh = -1;
@@ -120,7 +126,14 @@ void run_session(const SessionRequest& request) {
 
   // 14. Shared sounds.
   debug_print("Reading Sounds...\n");
-  // HOOK load_sound: WarningSound, SkidSound (looping), CrashSounds (one-shot).
+  WarningSound = load_sound("stdstuff\\warning.wav", SOUND_LOOPING);
+  SkidSound = load_sound("stdstuff\\skid_small.wav", SOUND_LOOPING);
+  for (int i = 0; i < 6; i++) {
+    char path[32];
+    snprintf(path, sizeof path, "stdstuff\\bum%i_a.wav", i + 3);
+    CrashSounds[i] = load_sound(path, SOUND_ONE_SHOT);
+  }
+  set_crash_sound_player(play_crash_sound);
   report_memory_usage();
 
   // 15. HOOK run reset of the driving task: start hold for every car,
@@ -131,7 +144,15 @@ void run_session(const SessionRequest& request) {
   read_run_settings(track_length);
   apply_run_settings_to_cars();
 
-  // 17. HOOK sound_session_start, then one looping engine voice per car in slot order.
+  // 17. The stream, then one looping engine voice per car in slot order. These
+  //     are the run's first voices, started in the order the engine sounds
+  //     were loaded, so each engine voice number equals its sound slot.
+  sound_session_start();
+  WarningVoice = -1;
+  for (int32_t k = 0; k < CarCount; k++) {
+    const CarState& car = Cars[k];
+    if (car.engine_sound >= 0) voice_start(car.engine_sound, 1, car.engine_set == 1 ? VOICE_CROSSFADE : VOICE_POSITIONAL);
+  }
 
   // 18. HOOK open the drive log file and its network stream.
 
@@ -141,9 +162,13 @@ void run_session(const SessionRequest& request) {
   // 21. HOOK close the drive log file; close the network stream.
   release_profiles();
 
-  // 22. HOOK sound_free_all.
+  // 22.
+  set_crash_sound_player(nullptr);
+  sound_free_all();
   SkidSound = -1;
   WarningSound = -1;
+  for (int32_t& s : CrashSounds) s = -1;
+  WarningVoice = -1;
 
   // 23.
   free_mesh(PylonMesh);

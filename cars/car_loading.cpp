@@ -9,6 +9,7 @@
 #include "graphics/mesh.h"
 #include "graphics/texture.h"
 #include "platform/plat_files.h"
+#include "sound/sound_files.h"
 #include "vehicle/car_state.h"
 
 void load_car_assets(CarState* car) {
@@ -41,10 +42,15 @@ void load_car_assets(CarState* car) {
   car->shadow_tex = load_texture_or_warn("shdw.tga", textures, false, nullptr);
 
   // Engine sound: the four-sample set "Autos\<car>\SndMix\", else the single
-  // file "Autos\<car>\motor.wav"; loaded here once the sound system is part
-  // of the program. Until then the car is silent.
-  car->engine_sound = -1;
-  car->engine_set = 0;
+  // looping file "Autos\<car>\motor.wav"; -1 when neither loads.
+  snprintf(path, sizeof path, "Autos\\%s\\SndMix\\", s->Name);
+  car->engine_set = 1;
+  car->engine_sound = load_sound(path, SOUND_ENGINE_SET);
+  if (car->engine_sound == -1) {
+    snprintf(path, sizeof path, "Autos\\%s\\motor.wav", s->Name);
+    car->engine_sound = load_sound(path, SOUND_LOOPING);
+    car->engine_set = 0;
+  }
 }
 
 bool create_car(int32_t slot, CarSpec* spec) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 static CrashSoundWatcher Watcher = nullptr;
+static CrashSoundPlayer Player = nullptr;
 
 CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitude) {
   CrashSoundRequest r;
@@ -20,9 +21,9 @@ CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitud
 void start_crash_sound(const float hit[3], float dv_magnitude) {
   CrashSoundRequest r = crash_sound_for_hull_hit(hit, dv_magnitude);
   if (Watcher) Watcher(r);
-  // The sound system has no voices yet: until its voice_start,
-  // voice_set_position, voice_set_ref_distance and voice_set_volume exist,
-  // the request is not played.
+  if (Player) Player(r);
 }
+
+void set_crash_sound_player(CrashSoundPlayer player) { Player = player; }
 
 void set_crash_sound_watcher(CrashSoundWatcher watcher) { Watcher = watcher; }

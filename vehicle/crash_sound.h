@@ -19,6 +19,12 @@ CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitud
 // Plays the hull crash sound for a hit at hit (world units).
 void start_crash_sound(const float hit[3], float dv_magnitude);
 
+// Plays the crash sound requests of start_crash_sound (null: none). The
+// session installs the sound system's player: the vehicle model cannot reach
+// the voices itself.
+using CrashSoundPlayer = void (*)(const CrashSoundRequest& request);
+void set_crash_sound_player(CrashSoundPlayer player);
+
 // Receives every crash sound request that start_crash_sound makes (null: none).
 // Tests watch the requests through it; it plays nothing itself.
 using CrashSoundWatcher = void (*)(const CrashSoundRequest& request);
