@@ -3,6 +3,7 @@
 #include "app/frame.h"
 
 #include "app/services.h"
+#include "app/simulation.h"
 #include "graphics/device.h"
 
 uint32_t SimTime = 0;
@@ -17,8 +18,12 @@ void run_frame() {
 
   elapsed_ms();  // starts the stage clock
 
-  // HOOK free camera on: update_free_camera(); otherwise simulation_step(),
-  //      then update_follow_camera().
+  if (FreeCameraOn) {
+    // HOOK update_free_camera().
+  } else {
+    simulation_step();
+    // HOOK update_follow_camera().
+  }
   SimTime = elapsed_ms();
 
   // HOOK render_scene().

@@ -5,9 +5,11 @@
 
 #include "app/car_placement.h"
 #include "app/config.h"
+#include "app/drive_log.h"
 #include "app/frame.h"
 #include "app/services.h"
 #include "app/session_cars.h"
+#include "app/simulation.h"
 #include "cars/mesh.h"
 #include "graphics/scenario.h"
 #include "graphics/track.h"
@@ -17,6 +19,8 @@
 bool Running = false;
 bool FirstFrame = true;
 bool EngineSoundRestart = false;
+int32_t DriverSlot = 0;
+int32_t ViewSlot = 0;
 int32_t DriverCatalogueIndex = 0;
 int32_t CockpitMesh = -1;
 int32_t PylonMesh = -1;
@@ -57,7 +61,7 @@ void run_main_loop() {
     PreviousFrameMs = d;
     LastFrameMs = d;
 
-    // HOOK drive log clock: advance the drive log's millisecond clock by LastFrameMs.
+    advance_drive_log_clock(d);
 
     // HOOK renderer counters: clear the triangles drawn, ground draw calls
     // and ground state changes of the frame.
@@ -97,8 +101,9 @@ void run_session(const SessionRequest& request) {
   FirstFrame = true;
   Running = true;
 
-  // 7. HOOK run set-up: free camera off; camera mode 0 until the settings are
-  //    read; acceleration measurement cleared.
+  // 7. Free camera off. HOOK run set-up: camera mode 0 until the settings
+  //    are read; acceleration measurement cleared.
+  FreeCameraOn = false;
   // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
   //    the cars slot by slot; when a car cannot be created, return at once.
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
@@ -122,6 +127,7 @@ void run_session(const SessionRequest& request) {
 
   // 15. HOOK run reset of the driving task: start hold for every car,
   //     DriverSlot = ViewSlot = 0.
+  StartReleased = false;
 
   // 16. The remaining settings; negative profile positions count back from
   //     the loaded track's length.
@@ -130,12 +136,14 @@ void run_session(const SessionRequest& request) {
 
   // 17. HOOK sound_session_start, then one looping engine voice per car in slot order.
 
-  // 18. HOOK open the drive log file and its network stream.
+  // 18. The drive log file and its network stream.
+  open_drive_log();
 
   // 19, 20.
   run_main_loop();
 
-  // 21. HOOK close the drive log file; close the network stream.
+  // 21. The drive log file, the profiles, the network stream.
+  close_drive_log();
   release_profiles();
 
   // 22. HOOK sound_free_all.

@@ -74,6 +74,11 @@ FILE* plat_fopen(const char* path, const char* mode) {
   return fopen(plat_resolve_path(path).c_str(), m.c_str());
 }
 
+bool plat_file_sync(FILE* f) {
+  if (!f || fflush(f) != 0) return false;
+  return fdatasync(fileno(f)) == 0;
+}
+
 static bool stat_path(const char* path, struct stat* st) {
   return stat(plat_resolve_path(path).c_str(), st) == 0;
 }

@@ -76,8 +76,10 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   make_instance(&out[n++], KIND_MOUSE, PLAT_DEVICE_MOUSE, "Mouse");
   if (n < max) make_instance(&out[n++], KIND_KEYBOARD, PLAT_DEVICE_KEYBOARD, "Keyboard");
   if (n < max && plat_backend() == PLAT_BACKEND_SDL) n += plat_sdl_enum_joysticks(out + n, max - n);
-  if (n < max && plat_script_moves_controller())
-    make_instance(&out[n++], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
+  if (n < max && plat_script_moves_controller()) {
+    make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
+    out[n++].axis_count = PLAT_JOY_AXES;
+  }
   return n;
 }
 

@@ -16,6 +16,11 @@ std::string plat_resolve_path(const char* path);
 // (writers that need CR LF write it themselves).
 FILE* plat_fopen(const char* path, const char* mode);
 
+// Writes the stream's buffer out and asks the system to put the file's data
+// on the disk, so that a crash or power cut keeps what was written. False when
+// either step fails.
+bool plat_file_sync(FILE* f);
+
 bool plat_file_exists(const char* path);    // a regular file
 bool plat_folder_exists(const char* path);  // a folder
 // Size in bytes, -1 when the file cannot be examined.
