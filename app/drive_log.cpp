@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "graphics/track.h"
 #include "platform/plat_files.h"
+#include "platform/plat_script.h"
 #include "vehicle/car_state.h"
 
 #include <cmath>
@@ -18,7 +19,6 @@ int64_t LogClock = 0;
 int32_t SectionNumber = 0;
 int32_t Marker = 0;
 TrackCursor ViewCursor;
-int64_t LogClockStart = -1;
 
 static int64_t LastFlushClock = 0;  // LogClock at the last flush to the disk
 
@@ -101,7 +101,9 @@ void open_drive_log() {
   drive_log_file_name(local, name, sizeof name);
   LogFile = plat_fopen(name, "wb");
   if (LogFile) fputs(drive_log_header(LeadCarOn), LogFile);
-  LogClock = LogClockStart >= 0 ? LogClockStart : plat_utc_ms_since_epoch();
+  // A replayed recording starts from the recorded clock.
+  if (!plat_script_utc(&LogClock)) LogClock = plat_utc_ms_since_epoch();
+  plat_script_record_utc(LogClock);
   LastFlushClock = LogClock;
   open_stream();
 }

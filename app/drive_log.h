@@ -21,8 +21,9 @@ extern TrackCursor ViewCursor; // the viewed car's track cursor, copied every si
 const uint32_t LogConnectTimeoutMs = 10000;
 
 // Set-up: the file "YYMMDD_hhmmss.txt" of the local time in the working
-// directory with its header line, the clock from UTC now, and the stream of
-// Config.ini's [Logging] when Port is not 0.
+// directory with its header line, the clock from UTC now (or from the
+// recorded start when a recorded drive is replayed), and the stream of
+// Config.ini's [Logging] when Port is not 0 (given up after 10 s).
 void open_drive_log();
 // After the cars have moved: refreshes ViewCursor and SectionNumber, then
 // writes the file line and sends the record. Flushes the file to the disk at
@@ -32,10 +33,6 @@ void write_drive_log();
 void close_drive_log();
 // Once per frame, with the frame's measured duration in ms.
 void advance_drive_log_clock(uint32_t ms);
-
-// Replays of a recorded drive start the clock from the recorded value instead
-// of the system time; -1 (the default) reads the system time.
-extern int64_t LogClockStart;
 
 // The pieces, for tests and tools.
 // File name of a drive started at local time t: "%02d%02d%02d_%02d%02d%02d.txt".

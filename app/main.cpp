@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "input/controllers.h"
+#include "input/list_controllers.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
 #include "platform/plat_script.h"
@@ -37,5 +38,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", argv[0], error);
     return 2;
   }
-  return run_program();
+  // A recorded drive brings its frame durations: they run on the virtual
+  // clock, and the script is read again so its ms times count on that clock.
+  if (options.script && plat_script_has_frame_times() && !plat_clock_is_virtual()) {
+    plat_clock_set_virtual(true);
+    plat_script_load(options.script, error, sizeof error);
+  }
+  if (options.list_controllers) return list_controllers();
+  if (options.record_script && !plat_script_record_start(options.record_script, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n", argv[0], error);
+    return 2;
+  }
+  int status = run_program();
+  plat_script_record_stop();
+  return status;
 }

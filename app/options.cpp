@@ -21,7 +21,7 @@ static bool parse_frame_ms(const char* text, uint32_t* out) {
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr};
+  *out = ProgramOptions{false, false, 0, nullptr, nullptr, false};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {
@@ -36,6 +36,14 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
         return false;
       }
       out->script = argv[++i];
+    } else if (strcmp(a, "--record-script") == 0) {
+      if (i + 1 >= argc || !argv[i + 1][0]) {
+        snprintf(error, size, "--record-script needs a file name");
+        return false;
+      }
+      out->record_script = argv[++i];
+    } else if (strcmp(a, "--list-controllers") == 0) {
+      out->list_controllers = true;
     } else if (strcmp(a, "--fixed-frame-ms") == 0) {
       if (i + 1 >= argc || !parse_frame_ms(argv[i + 1], &out->fixed_frame_ms)) {
         snprintf(error, size, "--fixed-frame-ms needs a whole number of milliseconds, 1 ... %u", MaxFixedFrameMs);
@@ -53,10 +61,14 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
 }
 
 const char* program_usage() {
-  return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE]\n"
+  return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--record-script FILE]\n"
+         "       drivetest --list-controllers\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
          "  --windowed          keep the 800 x 600 window instead of going full screen\n"
          "  --fixed-frame-ms N  every frame lasts exactly N ms of a virtual clock\n"
          "  --script FILE       timed input events (format in README.md)\n"
+         "  --record-script FILE  write the drive's live input as a script that replays it\n"
+         "  --list-controllers  list the input devices with their axes, show the wheel's raw\n"
+         "                      axis values until Escape or Ctrl+C\n"
          "Runs in the working directory that holds Config.ini, Autos, Scenarios and stdstuff.\n";
 }

@@ -9,6 +9,8 @@ struct ProgramOptions {
   bool windowed;            // --windowed: keep the 800 x 600 window instead of full screen
   uint32_t fixed_frame_ms;  // --fixed-frame-ms N: every frame lasts N ms of a virtual clock; 0 = real clock
   const char* script;       // --script FILE: timed input events; nullptr = none
+  const char* record_script;  // --record-script FILE: the drive's live input as a script; nullptr = none
+  bool list_controllers;    // --list-controllers: list the devices, show the wheel's raw axes, exit
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

@@ -15,6 +15,7 @@
 #include "graphics/track.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "platform/plat_script.h"
 
 bool Running = false;
 bool FirstFrame = true;
@@ -53,9 +54,13 @@ void run_main_loop() {
   PreviousFrameMs = 20;
   FramesDone = 0;
   while (Running) {
-    if (FixedFrameMs) plat_clock_advance(FixedFrameMs);
+    // A replayed recording gives each frame its recorded duration.
+    uint32_t recorded_ms;
+    if (plat_script_frame_ms(FramesDone + 1, &recorded_ms)) plat_clock_advance(recorded_ms);
+    else if (FixedFrameMs) plat_clock_advance(FixedFrameMs);
     uint32_t now = plat_tick_ms();
     uint32_t d = now - LastTick;
+    plat_script_record_frame_ms(d);
     LastTick = now;
     FrameTime = smoothed_frame_time(d, PreviousFrameMs);
     PreviousFrameMs = d;
