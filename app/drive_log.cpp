@@ -160,5 +160,7 @@ void close_drive_log() {
     fclose(LogFile);
   }
   LogFile = nullptr;
+  // The last records still queued go out unless the recorder has stopped taking them.
+  if (LogSocket >= 0) plat_net_flush(LogSocket, PLAT_NET_STALL_MS);
   close_stream();
 }

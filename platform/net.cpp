@@ -5,25 +5,28 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
 
 namespace {
 
-// Bytes a socket could not take yet, oldest first from offset on.
+// Bytes a socket could not take yet, oldest first from offset on, and what
+// the peer has taken: the bytes it acknowledged (handed to the kernel minus
+// what the kernel still holds unsent or unacknowledged).
 struct SendQueue {
   std::string bytes;
   size_t offset = 0;
-  uint64_t waiting_since_ms = 0;  // when the peer last took bytes, or the queue started to fill
+  uint64_t handed = 0;       // bytes given to the kernel so far
+  uint64_t taken = 0;        // bytes the peer has acknowledged, as last seen
+  uint64_t progress_ms = 0;  // when the peer last took bytes, or nothing was waiting
 };
 
 std::unordered_map<int, SendQueue> Queues;
@@ -52,6 +55,22 @@ long send_now(int s, const char* data, size_t size) {
     return -1;  // peer closed or reset, or another error
   }
   return long(done);
+}
+
+// Whether the peer has stalled: bytes wait (in the kernel or in the queue)
+// and it has acknowledged none of them for PLAT_NET_STALL_MS. The kernel's
+// own buffers take megabytes from a peer that reads nothing, so the peer's
+// acknowledgements, not the kernel's acceptance, tell whether it takes data.
+bool stalled(int s, SendQueue* q, uint64_t now) {
+  int in_kernel = 0;  // unsent plus unacknowledged bytes
+  if (ioctl(s, TIOCOUTQ, &in_kernel) != 0 || in_kernel < 0) in_kernel = 0;
+  uint64_t taken = q->handed >= uint64_t(in_kernel) ? q->handed - uint64_t(in_kernel) : 0;
+  if (taken > q->taken || (in_kernel == 0 && pending(*q) == 0)) {
+    q->taken = taken > q->taken ? taken : q->taken;
+    q->progress_ms = now;
+    return false;
+  }
+  return now - q->progress_ms >= PLAT_NET_STALL_MS;
 }
 
 }  // namespace
@@ -98,6 +117,7 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
     }
   }
   Queues[s] = SendQueue{};
+  Queues[s].progress_ms = monotonic_ms();
   *out = s;
   return PLAT_CONNECT_OK;
 }
@@ -112,12 +132,13 @@ bool plat_net_send(PlatSocket s, const void* data, size_t size) {
   if (it == Queues.end()) return false;
   SendQueue& q = it->second;
   uint64_t now = monotonic_ms();
+  if (stalled(s, &q, now)) return false;
 
   // What waits goes first, so records keep their order on the wire.
   if (pending(q) > 0) {
     long n = send_now(s, q.bytes.data() + q.offset, pending(q));
     if (n < 0) return false;
-    if (n > 0) q.waiting_since_ms = now;
+    q.handed += uint64_t(n);
     q.offset += size_t(n);
     if (pending(q) == 0) {
       q.bytes.clear();
@@ -132,21 +153,44 @@ bool plat_net_send(PlatSocket s, const void* data, size_t size) {
   if (pending(q) == 0) {
     long n = send_now(s, bytes, size);
     if (n < 0) return false;
+    q.handed += uint64_t(n);
     if (size_t(n) < size) {
       q.bytes.assign(bytes + n, size - size_t(n));
       q.offset = 0;
-      q.waiting_since_ms = now;
     }
     return true;
   }
   if (pending(q) + size > PLAT_NET_MAX_QUEUED) return false;
   q.bytes.append(bytes, size);
-  return now - q.waiting_since_ms < PLAT_NET_STALL_MS;
+  return true;
 }
 
 size_t plat_net_queued(PlatSocket s) {
   auto it = Queues.find(s);
   return it == Queues.end() ? 0 : pending(it->second);
+}
+
+bool plat_net_flush(PlatSocket s, uint32_t timeout_ms) {
+  auto it = Queues.find(s);
+  if (it == Queues.end()) return false;
+  SendQueue& q = it->second;
+  uint64_t last_progress = monotonic_ms();
+  while (pending(q) > 0) {
+    uint64_t now = monotonic_ms();
+    if (now - last_progress >= timeout_ms) return false;
+    pollfd p = {s, POLLOUT, 0};
+    int r = poll(&p, 1, int(timeout_ms - (now - last_progress)));
+    if (r < 0 && errno != EINTR) return false;
+    if (r <= 0) continue;
+    long n = send_now(s, q.bytes.data() + q.offset, pending(q));
+    if (n < 0) return false;
+    if (n > 0) last_progress = monotonic_ms();
+    q.handed += uint64_t(n);
+    q.offset += size_t(n);
+  }
+  q.bytes.clear();
+  q.offset = 0;
+  return true;
 }
 
 void plat_net_close(PlatSocket s) {

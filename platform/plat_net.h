@@ -36,6 +36,9 @@ bool plat_net_set_no_delay(PlatSocket s, bool on);
 bool plat_net_send(PlatSocket s, const void* data, size_t size);
 // Bytes waiting in the socket's queue.
 size_t plat_net_queued(PlatSocket s);
+// Waits until the queue has gone out; gives up when the peer has taken
+// nothing for timeout_ms. False when bytes are left or the stream failed.
+bool plat_net_flush(PlatSocket s, uint32_t timeout_ms);
 // Closes the socket and drops its queue.
 void plat_net_close(PlatSocket s);
 
