@@ -3,9 +3,9 @@
 #include "app/drive_log.h"
 
 #include "app/config.h"
-#include "app/services.h"
+#include "common/services.h"
 #include "app/session.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "platform/plat_files.h"
 #include "platform/plat_script.h"
 #include "vehicle/car_state.h"

@@ -2,7 +2,7 @@
 // file named after the local start time, and one record per step over TCP to a
 // recording computer. Owns the file, the stream and their millisecond clock.
 #pragma once
-#include "graphics/track_lookup.h"
+#include "track/track_lookup.h"
 #include "platform/plat_net.h"
 #include "platform/plat_os.h"
 

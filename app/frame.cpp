@@ -2,8 +2,9 @@
 // call that belongs in that place.
 #include "app/frame.h"
 
-#include "app/services.h"
+#include "app/session.h"
 #include "app/simulation.h"
+#include "common/services.h"
 #include "graphics/device.h"
 
 uint32_t SimTime = 0;
@@ -44,5 +45,6 @@ void run_frame() {
 
   // Presents the picture. render_scene sets PresentTime to its measured stage.
   end_frame();
+  FirstFrame = false;
   PresentTime += elapsed_ms();
 }

@@ -7,7 +7,7 @@
 
 // Session state.
 extern bool Running;             // the main loop runs while this is true; Escape clears it
-extern bool FirstFrame;          // true until the first frame has been presented
+extern bool FirstFrame;          // true until the first frame has been presented (run_frame clears it)
 extern bool EngineSoundRestart;  // sources or listener jumped: the next mix takes the new ear delays at once
 extern int32_t DriverSlot;  // slot of the test driver's car; always 0
 extern int32_t ViewSlot;    // car that camera, sound cues, HUD and drive log follow; the simulation step sets it to DriverSlot

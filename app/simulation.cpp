@@ -6,8 +6,8 @@
 #include "app/drive_log.h"
 #include "app/session.h"
 #include "cars/car_catalogue.h"
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
+#include "track/track.h"
+#include "track/track_lookup.h"
 #include "input/driver_controls.h"
 #include "vehicle/car_state.h"
 

@@ -82,8 +82,9 @@ void wheel_axes(const PlatJoystickState& joy, const WheelSettings& wheel, float*
 void init_controllers();
 // Once per frame: clears the frame's key messages (LastKey, LastChar,
 // KeyEvent), drains the window messages, then reads mouse, keyboard and game
-// controller into Controller. The keyboard axes move at 8 x FrameTime per poll.
-void poll_controllers();
+// controller into Controller. The keyboard axes move at 8 x frame_time (the
+// frame's time step, s) per poll.
+void poll_controllers(float frame_time);
 // Shut-down: releases the devices and the input system.
 void release_controllers();
 

@@ -6,7 +6,7 @@
 #include "app/frame.h"
 #include "app/session.h"
 #include "app/simulation.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "support/scripted_input.h"
 #include "support/temp_dir.h"
 #include "vehicle/car_state.h"
