@@ -132,7 +132,6 @@ void run_session(const SessionRequest& request) {
 
   // 15. HOOK run reset of the driving task: start hold for every car,
   //     DriverSlot = ViewSlot = 0.
-  StartReleased = false;
 
   // 16. The remaining settings; negative profile positions count back from
   //     the loaded track's length.

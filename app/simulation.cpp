@@ -11,7 +11,6 @@
 #include "input/driver_controls.h"
 #include "vehicle/car_state.h"
 
-bool StartReleased = false;
 bool FreeCameraOn = false;
 
 // A respawned car stands this far (world units, 2.5 m) to the side of the
@@ -19,16 +18,6 @@ bool FreeCameraOn = false;
 static const float RespawnOffset = 25.0f;
 // RespawnTimer grows by 2 per second while a car is lost: set back after 5 s.
 static const float RespawnAfter = 10.0f;
-
-// On the first step of the drive every car leaves its start hold in first gear.
-static void release_start() {
-  if (StartReleased) return;
-  for (int32_t slot = 0; slot < CarCount; slot++) {
-    Cars[slot].flags &= ~CarStartHold;
-    Cars[slot].gear = 1;
-  }
-  StartReleased = true;
-}
 
 void respawn_car(int slot) {
   CarState* car = &Cars[slot];
@@ -67,7 +56,7 @@ void simulation_step() {
     locate_on_track(&car->track, car->pos[0] + zf * o[2], car->pos[1] + zf * o[5], car->pos[2] + zf * o[8]);
   }
 
-  release_start();
+  // HOOK release_start(): on the first step every car leaves its start hold (lead-car autopilot).
 
   // HOOK update_particles(FrameTime) (particles).
 

@@ -3,8 +3,6 @@
 // respawn of cars that lost the road.
 #pragma once
 
-// Start phase of the drive: false until the first simulation step has run.
-extern bool StartReleased;
 // Free camera (V key): the world stands still, no step runs, no log lines.
 extern bool FreeCameraOn;
 
