@@ -1,0 +1,179 @@
+// The built program driving the sample world headless: the drive log and the
+// record stream at the recorder, a recorded drive replayed, the controller
+// listing.
+#include "platform/plat_net.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The sample world, made once per test program by the worldgen program.
+const std::string& sample_world() {
+  static TempDir dir;
+  static std::string root = [] {
+    std::string r = dir.file("world");
+    std::string command = std::string(DT_BIN_DIR) + "/tools/worldgen '" + r + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? r : std::string();
+  }();
+  return root;
+}
+
+// A fresh copy of the sample world to drive in.
+struct World {
+  TempDir dir;
+  std::string path;
+  World() {
+    path = dir.file("w");
+    std::filesystem::copy(sample_world(), path, std::filesystem::copy_options::recursive);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::string& text) const { dir.write("w/" + name, text); }
+  void set_config(const std::string& from, const std::string& to) const {
+    std::string c = read_file_bytes(file("Config.ini"));
+    size_t at = c.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    c.replace(at, from.size(), to);
+    write("Config.ini", c);
+  }
+  int run(const std::string& args, const std::string& output = "out.txt") const {
+    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/drivetest " + args + " >" + output + " 2>&1";
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::vector<std::string> logs() const {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      if (std::regex_match(e.path().filename().string(), std::regex(R"(\d{6}_\d{6}\.txt)"))) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+std::vector<std::string> split(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i; (i = text.find(end, start)) != std::string::npos; start = i + end.size())
+    lines.push_back(text.substr(start, i - start));
+  return lines;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream in(line);
+  std::string s;
+  while (std::getline(in, s, '\t')) f.push_back(s);
+  return f;
+}
+
+const char* const DriveScript =
+    "frame 1 axis y 0\n"           // full accelerator
+    "frame 100 keydown 0x2A\n"      // Left Shift: a gear up on release
+    "frame 101 keyup 0x2A\n"
+    "frame 120 char 7\n"
+    "frame 150 axis x 16384\n"      // the wheel half left
+    "frame 150 mouse 3 -4\n"
+    "frame 200 axis y 65535\n"      // full brake
+    "frame 300 keydown 0x01\n";
+
+TEST(Drive, ARecordedHeadlessDriveReplaysToTheSameLog) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt", DriveScript);
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::filesystem::rename(logs[0], w.file("original.log"));
+
+  std::string rec = read_file_bytes(w.file("rec.txt"));
+  for (const char* line : {"frame 1 frametime 10\n", "frame 1 axis y 0\n", "frame 100 keydown 0x2A\n",
+                           "frame 101 keyup 0x2A\n", "frame 120 char 55\n", "frame 150 axis x 16384\n",
+                           "frame 150 mouse 3 -4\n", "frame 300 frametime 10\nframe 300 keydown 0x01\n"})
+    EXPECT_NE(rec.find(line), std::string::npos) << line;
+  EXPECT_TRUE(std::regex_search(rec, std::regex("\nframe 0 utc \\d{13}\n"))) << rec.substr(0, 200);
+
+  // Replayed without --fixed-frame-ms: the recorded durations drive the clock.
+  ASSERT_EQ(w.run("--headless --script rec.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::string original = read_file_bytes(w.file("original.log"));
+  std::string replayed = read_file_bytes(logs[0]);
+  EXPECT_EQ(split(original, "\r\n").size(), 301u);
+  EXPECT_TRUE(original == replayed);
+}
+
+int free_port() {
+  int port = 0;
+  PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
+  plat_net_close(s);
+  return port;
+}
+
+TEST(Drive, EveryRecordArrivesIntactAtTheRecorder) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt", DriveScript);
+  int port = free_port();
+  w.set_config("Port=0", "Port=" + std::to_string(port));
+  int recorder_status = -1;
+  std::thread recorder([&] {
+    std::string command = "cd '" + w.path + "' && timeout 60 " + DT_BIN_DIR + "/tools/driverec " +
+                          std::to_string(port) + " records.txt 2>driverec.txt";
+    recorder_status = std::system(command.c_str());
+  });
+  // The drive starts when the recorder says it waits.
+  for (int i = 0; i < 500 && read_file_bytes(w.file("driverec.txt")).find("waiting") == std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  recorder.join();
+  EXPECT_EQ(WEXITSTATUS(recorder_status), 0) << read_file_bytes(w.file("driverec.txt"));
+
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
+  std::vector<std::string> records = split(read_file_bytes(w.file("records.txt")), "\n");
+  ASSERT_EQ(lines.size(), 301u);
+  ASSERT_EQ(records.size(), 300u);
+  int gear_changes = 0;
+  for (size_t i = 0; i < records.size(); i++) {
+    std::vector<std::string> r = fields(records[i]), f = fields(lines[i + 1]);
+    ASSERT_EQ(r.size(), 9u) << records[i];
+    ASSERT_EQ(f.size(), 7u) << lines[i + 1];
+    for (int k = 0; k < 7; k++) EXPECT_EQ(r[k], f[k]) << i;
+    if (i > 0 && r[8] != fields(records[i - 1])[8]) gear_changes++;
+  }
+  EXPECT_EQ(fields(records[99])[8], "1");
+  EXPECT_EQ(fields(records[100])[8], "2") << "Left Shift released at frame 101";
+  EXPECT_EQ(gear_changes, 1);
+  EXPECT_NE(read_file_bytes(w.file("driverec.txt")).find("300 records, 0 malformed"), std::string::npos);
+}
+
+TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
+  TempDir dir;
+  dir.write("s.txt", "frame 0 axis x 1234\nframe 0 axis y 65535\n");
+  std::string command = "cd '" + dir.path.string() + "' && " + DT_BIN_DIR +
+                        "/drivetest --headless --list-controllers --script s.txt </dev/null >out.txt 2>&1";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string out = read_file_bytes(dir.file("out.txt"));
+  EXPECT_NE(out.find("#0: Mouse (Mouse), mouse, 0 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#1: Keyboard (Keyboard), keyboard, 0 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Wheel: #2 Scripted Wheel."), std::string::npos) << out;
+  EXPECT_NE(out.find("\rX  1234  Y 65535  Z 32768  Rx 32768  Ry 32768  Rz 32768  S1 32768  S2 32768"), std::string::npos)
+      << out;
+}
+
+}  // namespace
