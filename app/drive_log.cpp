@@ -144,7 +144,7 @@ void write_drive_log() {
   size_t n = format_drive_log_line(v, lead_car, line, sizeof line);
   fwrite(line, 1, n, LogFile);
   if (LogClock - LastFlushClock >= FlushIntervalMs || LogClock < LastFlushClock) {
-    plat_file_sync(LogFile);
+    plat_file_sync(LogFile, false);  // the frame does not wait for the disk
     LastFlushClock = LogClock;
   }
 
@@ -156,7 +156,7 @@ void write_drive_log() {
 
 void close_drive_log() {
   if (LogFile) {
-    plat_file_sync(LogFile);
+    plat_file_sync(LogFile, true);
     fclose(LogFile);
   }
   LogFile = nullptr;
