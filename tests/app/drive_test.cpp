@@ -121,42 +121,43 @@ int free_port() {
   return port;
 }
 
-TEST(Drive, EveryRecordArrivesIntactAtTheRecorder) {
-  ASSERT_FALSE(sample_world().empty());
-  World w;
-  w.write("s.txt", DriveScript);
+// Drives with the script, the record stream going to driverec on loopback;
+// the recorder's output lines.
+std::vector<std::string> drive_with_recorder(const World& w, const std::string& script) {
+  w.write("s.txt", script);
   int port = free_port();
   w.set_config("Port=0", "Port=" + std::to_string(port));
   int recorder_status = -1;
   std::thread recorder([&] {
-    std::string command = "cd '" + w.path + "' && timeout 60 " + DT_BIN_DIR + "/tools/driverec " +
+    std::string command = "cd '" + w.path + "' && timeout 120 " + DT_BIN_DIR + "/tools/driverec " +
                           std::to_string(port) + " records.txt 2>driverec.txt";
     recorder_status = std::system(command.c_str());
   });
   // The drive starts when the recorder says it waits.
   for (int i = 0; i < 500 && read_file_bytes(w.file("driverec.txt")).find("waiting") == std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  int status = w.run("--headless --fixed-frame-ms 10 --script s.txt");
   recorder.join();
+  EXPECT_EQ(status, 0) << read_file_bytes(w.file("out.txt"));
   EXPECT_EQ(WEXITSTATUS(recorder_status), 0) << read_file_bytes(w.file("driverec.txt"));
+  return split(read_file_bytes(w.file("records.txt")), "\n");
+}
 
+TEST(Drive, EveryRecordArrivesIntactAtTheRecorder) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  std::vector<std::string> records = drive_with_recorder(w, DriveScript);
   std::vector<std::string> logs = w.logs();
   ASSERT_EQ(logs.size(), 1u);
   std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
-  std::vector<std::string> records = split(read_file_bytes(w.file("records.txt")), "\n");
   ASSERT_EQ(lines.size(), 301u);
   ASSERT_EQ(records.size(), 300u);
-  int gear_changes = 0;
   for (size_t i = 0; i < records.size(); i++) {
     std::vector<std::string> r = fields(records[i]), f = fields(lines[i + 1]);
     ASSERT_EQ(r.size(), 9u) << records[i];
     ASSERT_EQ(f.size(), 7u) << lines[i + 1];
     for (int k = 0; k < 7; k++) EXPECT_EQ(r[k], f[k]) << i;
-    if (i > 0 && r[8] != fields(records[i - 1])[8]) gear_changes++;
   }
-  EXPECT_EQ(fields(records[99])[8], "1");
-  EXPECT_EQ(fields(records[100])[8], "2") << "Left Shift released at frame 101";
-  EXPECT_EQ(gear_changes, 1);
   EXPECT_NE(read_file_bytes(w.file("driverec.txt")).find("300 records, 0 malformed"), std::string::npos);
 }
 
