@@ -10,6 +10,7 @@
 #include "track/track_lookup.h"
 #include "input/driver_controls.h"
 #include "vehicle/car_state.h"
+#include "vehicle/step_car.h"
 
 bool FreeCameraOn = false;
 
@@ -49,7 +50,7 @@ void simulation_step() {
 
   for (int32_t slot = 0; slot < CarCount; slot++) {
     CarState* car = &Cars[slot];
-    // HOOK step_car(car, FrameTime) (vehicle physics).
+    step_car(car, FrameTime);
     // The cursor follows the front axle: pos + mount_front z along the forward axis.
     const float* o = car->orient;
     float zf = car->mount_front[2];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -175,6 +176,60 @@ TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
   EXPECT_NE(out.find("Wheel: #2 Scripted Wheel."), std::string::npos) << out;
   EXPECT_NE(out.find("\rX  1234  Y 65535  Z 32768  Rx 32768  Ry 32768  Rz 32768  S1 32768  S2 32768"), std::string::npos)
       << out;
+}
+
+}  // namespace
+
+namespace {
+
+struct Sample {
+  double xpos, speed;
+  int gear;
+};
+
+std::vector<Sample> samples(const std::vector<std::string>& records) {
+  std::vector<Sample> out;
+  for (const std::string& r : records) {
+    std::vector<std::string> f = fields(r);
+    if (f.size() == 9) out.push_back({std::stod(f[1]), std::stod(f[3]), std::stoi(f[8])});
+  }
+  return out;
+}
+
+// 20 s of full accelerator with the wheel straight, then full brake.
+TEST(Drive, FullThrottleGoesPast100KmhThroughTheGearsAndTheBrakeStopsTheCar) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.set_config("Value=60", "Value=0");  // [MaxSpeed]: no speed limit
+  std::vector<Sample> s = samples(drive_with_recorder(w, "frame 1 axis y 0\nframe 2001 axis y 65535\nframe 3500 keydown 0x01\n"));
+  ASSERT_EQ(s.size(), 3500u);
+  double top = 0, biggest_step = 0;
+  std::vector<int> gears = {s[0].gear};
+  for (size_t i = 1; i < 2000; i++) {
+    top = std::max(top, s[i].speed);
+    biggest_step = std::max(biggest_step, std::fabs(s[i].speed - s[i - 1].speed));
+    if (s[i].gear != gears.back()) gears.push_back(s[i].gear);
+  }
+  EXPECT_GT(s[1999].speed, 100.0);
+  EXPECT_GE(s[1999].speed, top - 1.0) << "still at its fastest after 20 s";
+  EXPECT_LT(biggest_step, 2.0) << "no jumps: a 10 ms frame changes the speed by less than 2 km/h";
+  ASSERT_GE(gears.size(), 3u) << "gear changes in the record's gear field";
+  for (size_t i = 1; i < gears.size(); i++) EXPECT_EQ(gears[i], gears[i - 1] + 1) << "up through the gears";
+  EXPECT_LT(std::fabs(s[1999].xpos), 2.0) << "the straight wheel keeps the car near the centre line";
+  EXPECT_EQ(s.back().speed, 0.0) << "braking brings it to a stop";
+}
+
+// Xpos is the offset from the centre line, positive to the right (in the
+// direction of travel): turning the wheel left makes it smaller.
+TEST(Drive, SteeringLeftMovesXposToTheLeftNegative) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.set_config("Value=60", "Value=0");  // [MaxSpeed]: no speed limit
+  std::vector<Sample> s = samples(
+      drive_with_recorder(w, "frame 1 axis y 0\nframe 500 axis x 28000\nframe 600 axis x 32768\nframe 700 keydown 0x01\n"));
+  ASSERT_EQ(s.size(), 700u);
+  EXPECT_LT(std::fabs(s[498].xpos), 0.5);
+  EXPECT_LT(s[699].xpos, s[498].xpos - 1.0);
 }
 
 }  // namespace
