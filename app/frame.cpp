@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "app/sound_cues.h"
+#include "app/simulation.h"
 #include "common/services.h"
 #include "graphics/device.h"
 
@@ -19,8 +20,12 @@ void run_frame() {
 
   elapsed_ms();  // starts the stage clock
 
-  // HOOK free camera on: update_free_camera(); otherwise simulation_step(),
-  //      then update_follow_camera().
+  if (FreeCameraOn) {
+    // HOOK update_free_camera().
+  } else {
+    simulation_step();
+    // HOOK update_follow_camera().
+  }
   SimTime = elapsed_ms();
 
   // HOOK render_scene().

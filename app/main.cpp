@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "input/controllers.h"
 #include "platform/plat_audio.h"
+#include "input/list_controllers.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
 #include "platform/plat_script.h"
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", argv[0], error);
     return 2;
   }
+  if (options.list_controllers) return list_controllers();
+  // A recorded drive brings its frame durations: they run on the virtual
+  // clock, and the script is read again so its ms times count on that clock.
+  if (options.script && plat_script_has_frame_times() && !plat_clock_is_virtual()) {
+    plat_clock_set_virtual(true);
+    plat_script_load(options.script, error, sizeof error);
+  }
   char warning[512];
   if (!check_headless_end(options, options.script && plat_script_presses_escape(), error, sizeof error, warning,
                           sizeof warning)) {
@@ -46,6 +54,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (warning[0]) fprintf(stderr, "%s: %s\n", argv[0], warning);
+  if (options.record_script && !plat_script_record_start(options.record_script, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n", argv[0], error);
+    return 2;
+  }
   FrameLimit = options.frames;
-  return run_program();
+  int status = run_program();
+  plat_script_record_stop();
+  return status;
 }

@@ -22,7 +22,7 @@ static bool parse_count(const char* text, uint32_t max, uint32_t* out) {
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr};
+  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {
@@ -43,6 +43,14 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
         return false;
       }
       out->audio_out = argv[++i];
+    } else if (strcmp(a, "--record-script") == 0) {
+      if (i + 1 >= argc || !argv[i + 1][0]) {
+        snprintf(error, size, "--record-script needs a file name");
+        return false;
+      }
+      out->record_script = argv[++i];
+    } else if (strcmp(a, "--list-controllers") == 0) {
+      out->list_controllers = true;
     } else if (strcmp(a, "--fixed-frame-ms") == 0) {
       if (i + 1 >= argc || !parse_count(argv[i + 1], MaxFixedFrameMs, &out->fixed_frame_ms)) {
         snprintf(error, size, "--fixed-frame-ms needs a whole number of milliseconds, 1 ... %u", MaxFixedFrameMs);
@@ -82,12 +90,16 @@ bool check_headless_end(const ProgramOptions& options, bool script_presses_escap
 
 const char* program_usage() {
   return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--frames N]\n"
-         "                 [--audio-out FILE]\n"
+         "                 [--audio-out FILE] [--record-script FILE]\n"
+         "       drivetest --list-controllers\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
          "  --windowed          keep the 800 x 600 window instead of going full screen\n"
          "  --fixed-frame-ms N  every frame lasts exactly N ms of a virtual clock\n"
          "  --script FILE       timed input events (format in README.md)\n"
          "  --frames N          end the drive after N frames, as if Escape were pressed\n"
          "  --audio-out FILE    also write the sound as played to a WAV file (48 kHz, 16-bit stereo)\n"
+         "  --record-script FILE  write the drive's live input as a script that replays it\n"
+         "  --list-controllers  list the input devices with their axes, show the wheel's raw\n"
+         "                      axis values until Escape or Ctrl+C\n"
          "Runs in the working directory that holds Config.ini, Autos, Scenarios and stdstuff.\n";
 }

@@ -11,6 +11,8 @@ struct ProgramOptions {
   const char* script;       // --script FILE: timed input events; nullptr = none
   uint32_t frames;          // --frames N: the drive ends after N frames as if Escape were pressed; 0 = no limit
   const char* audio_out;    // --audio-out FILE: also write the played sound to this WAV file; nullptr = none
+  const char* record_script;  // --record-script FILE: the drive's live input as a script; nullptr = none
+  bool list_controllers;    // --list-controllers: list the devices, show the wheel's raw axes, exit
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

@@ -6,14 +6,17 @@
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/crash_sounds.h"
+#include "app/drive_log.h"
 #include "app/frame.h"
 #include "app/session_cars.h"
+#include "app/simulation.h"
 #include "app/sound_cues.h"
 #include "common/services.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "platform/plat_script.h"
 #include "sound/sound_files.h"
 #include "sound/voices.h"
 #include "track/track.h"
@@ -23,6 +26,8 @@
 
 bool Running = false;
 bool FirstFrame = true;
+int32_t DriverSlot = 0;
+int32_t ViewSlot = 0;
 int32_t DriverCatalogueIndex = 0;
 int32_t CockpitMesh = -1;
 int32_t PylonMesh = -1;
@@ -56,15 +61,19 @@ void run_main_loop() {
   PreviousFrameMs = 20;
   FramesDone = 0;
   while (Running) {
-    if (FixedFrameMs) plat_clock_advance(FixedFrameMs);
+    // A replayed recording gives each frame its recorded duration.
+    uint32_t recorded_ms;
+    if (plat_script_frame_ms(FramesDone + 1, &recorded_ms)) plat_clock_advance(recorded_ms);
+    else if (FixedFrameMs) plat_clock_advance(FixedFrameMs);
     uint32_t now = plat_tick_ms();
     uint32_t d = now - LastTick;
+    plat_script_record_frame_ms(d);
     LastTick = now;
     FrameTime = smoothed_frame_time(d, PreviousFrameMs);
     PreviousFrameMs = d;
     LastFrameMs = d;
 
-    // HOOK drive log clock: advance the drive log's millisecond clock by LastFrameMs.
+    advance_drive_log_clock(d);
 
     // HOOK renderer counters: clear the triangles drawn, ground draw calls
     // and ground state changes of the frame.
@@ -106,8 +115,9 @@ void run_session(const SessionRequest& request) {
   FirstFrame = true;
   Running = true;
 
-  // 7. HOOK run set-up: free camera off; camera mode 0 until the settings are
-  //    read; acceleration measurement cleared.
+  // 7. Free camera off. HOOK run set-up: camera mode 0 until the settings
+  //    are read; acceleration measurement cleared.
+  FreeCameraOn = false;
   // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
   //    the cars slot by slot; when a car cannot be created, return at once.
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
@@ -154,12 +164,14 @@ void run_session(const SessionRequest& request) {
     if (car.engine_sound >= 0) voice_start(car.engine_sound, 1, car.engine_set == 1 ? VOICE_CROSSFADE : VOICE_POSITIONAL);
   }
 
-  // 18. HOOK open the drive log file and its network stream.
+  // 18. The drive log file and its network stream.
+  open_drive_log();
 
   // 19, 20.
   run_main_loop();
 
-  // 21. HOOK close the drive log file; close the network stream.
+  // 21. The drive log file, the profiles, the network stream.
+  close_drive_log();
   release_profiles();
 
   // 22.

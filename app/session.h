@@ -9,6 +9,8 @@
 // Session state.
 extern bool Running;             // the main loop runs while this is true; Escape clears it
 extern bool FirstFrame;          // true until the first frame has been presented (run_frame clears it)
+extern int32_t DriverSlot;  // slot of the test driver's car; always 0
+extern int32_t ViewSlot;    // car that camera, sound cues, HUD and drive log follow; the simulation step sets it to DriverSlot
 extern int32_t DriverCatalogueIndex;  // catalogue entry of the driver's car (0 when CarName matches none)
 // Handles of the session's shared meshes and sounds; -1 while not loaded.
 extern int32_t CockpitMesh;  // "stdstuff\cpit\cpit.mox"; loaded, never drawn

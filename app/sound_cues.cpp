@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "app/session.h"
+#include "app/simulation.h"
 #include "graphics/device.h"
 #include "sound/mixer.h"
 #include "sound/voices.h"
@@ -100,7 +101,4 @@ void update_sound_cues_for(int32_t view_slot, bool free_camera) {
   sound_frame();
 }
 
-// Until the simulation step with its viewed car and the free camera are part
-// of the program, the viewed car is the driver's (slot 0) and the camera
-// follows it.
-void update_sound_cues() { update_sound_cues_for(0, false); }
+void update_sound_cues() { update_sound_cues_for(ViewSlot, FreeCameraOn); }

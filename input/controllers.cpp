@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 ControllerState Controller;
 bool PedalOnSlider = false;
 int32_t PedalAxis = PLAT_JOY_Y;
+WheelSettings Wheel = {PLAT_JOY_X, false, false, -1, -1, false, false, ""};
 
 static bool InputCreated = false;
 static PlatInputDevice KeyboardDevice = -1;
@@ -44,12 +46,45 @@ static bool is_game_controller(uint32_t type) {
   return t == PLAT_DEVICE_JOYSTICK || t == PLAT_DEVICE_GAMEPAD || t == PLAT_DEVICE_DRIVING;
 }
 
-// The pedal axis: [Controller] PedalAxis of Config.ini (0 ... 7) when given,
-// else the program's own choice.
-static int32_t choose_pedal_axis() {
-  int32_t fallback = PedalOnSlider ? PLAT_JOY_SLIDER : PLAT_JOY_Y;
-  int32_t axis = plat_ini_get_int("Controller", "PedalAxis", fallback, "Config.ini");
+static int32_t axis_setting(const char* key, int32_t fallback) {
+  int32_t axis = plat_ini_get_int("Controller", key, fallback, "Config.ini");
   return axis >= 0 && axis < PLAT_JOY_AXES ? axis : fallback;
+}
+
+void read_wheel_settings() {
+  // The pedal axis: PedalAxis when given, else the program's own choice.
+  PedalAxis = axis_setting("PedalAxis", PedalOnSlider ? PLAT_JOY_SLIDER : PLAT_JOY_Y);
+  Wheel.steer_axis = axis_setting("SteerAxis", PLAT_JOY_X);
+  Wheel.steer_invert = plat_ini_get_int("Controller", "SteerInvert", 0, "Config.ini") != 0;
+  Wheel.pedal_invert = plat_ini_get_int("Controller", "PedalInvert", 0, "Config.ini") != 0;
+  Wheel.accel_axis = axis_setting("AccelAxis", -1);
+  Wheel.brake_axis = axis_setting("BrakeAxis", -1);
+  if (Wheel.accel_axis < 0 || Wheel.brake_axis < 0) Wheel.accel_axis = Wheel.brake_axis = -1;
+  Wheel.accel_invert = plat_ini_get_int("Controller", "AccelInvert", 0, "Config.ini") != 0;
+  Wheel.brake_invert = plat_ini_get_int("Controller", "BrakeInvert", 0, "Config.ini") != 0;
+  plat_ini_get_string("Controller", "Device", "", Wheel.device, sizeof Wheel.device, "Config.ini");
+}
+
+static bool contains_ignoring_case(const char* text, const char* part) {
+  size_t n = strlen(part);
+  for (const char* p = text; *p; p++)
+    if (strncasecmp(p, part, n) == 0) return true;
+  return n == 0;
+}
+
+int choose_wheel(const PlatDeviceInstance* devices, int count, const WheelSettings& wheel) {
+  int best = -1, best_named = -1;
+  for (int i = 0; i < count; i++) {
+    const PlatDeviceInstance& d = devices[i];
+    if (!is_game_controller(d.dev_type) || d.axis_count <= wheel.steer_axis) continue;
+    bool driving = (d.dev_type & 0xFF) == PLAT_DEVICE_DRIVING;
+    if (best < 0 || (driving && (devices[best].dev_type & 0xFF) != PLAT_DEVICE_DRIVING)) best = i;
+    bool named = wheel.device[0] && (contains_ignoring_case(d.product_name, wheel.device) ||
+                                     contains_ignoring_case(d.instance_name, wheel.device));
+    if (named && (best_named < 0 || (driving && (devices[best_named].dev_type & 0xFF) != PLAT_DEVICE_DRIVING)))
+      best_named = i;
+  }
+  return best_named >= 0 ? best_named : best;
 }
 
 static PlatInputDevice open_device(const PlatDeviceInstance* d) {
@@ -66,7 +101,7 @@ void init_controllers() {
   Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
   Controller.InputMode = INPUT_MODE_KEYBOARD;
   Controller.DeviceCount = 0;
-  PedalAxis = choose_pedal_axis();
+  read_wheel_settings();
 
   char error[256];
   if (!plat_input_create(error, sizeof error)) {
@@ -78,14 +113,16 @@ void init_controllers() {
   Controller.DeviceCount = plat_input_enum_devices(Controller.DeviceList, 64);
   const PlatDeviceInstance* keyboard = nullptr;
   const PlatDeviceInstance* mouse = nullptr;
-  const PlatDeviceInstance* controller = nullptr;
   for (int i = 0; i < Controller.DeviceCount; i++) {
     const PlatDeviceInstance* d = &Controller.DeviceList[i];
     debug_printf("DiDevice #%i: %s (%s)\n", i, d->product_name, d->instance_name);
     if ((d->dev_type & 0xFF) == PLAT_DEVICE_MOUSE && !mouse) mouse = d;
     if ((d->dev_type & 0xFF) == PLAT_DEVICE_KEYBOARD && !keyboard) keyboard = d;
-    if (is_game_controller(d->dev_type) && !controller) controller = d;
   }
+  // Only a device with a steering axis is the wheel: a flight stick or a
+  // throttle listed first is not opened in its place.
+  int wheel = choose_wheel(Controller.DeviceList, Controller.DeviceCount, Wheel);
+  const PlatDeviceInstance* controller = wheel >= 0 ? &Controller.DeviceList[wheel] : nullptr;
 
   if (keyboard) KeyboardDevice = open_device(keyboard);
   if (mouse) MouseDevice = open_device(mouse);
@@ -115,17 +152,34 @@ static void keyboard_axes(float frame_time) {
 
 static float scaled_axis(int32_t raw) { return float(raw - 32768) * AxisScale; }
 
+// A separate pedal: 0 ... 1 over the raw range.
+static float pedal_axis(int32_t raw, bool invert) {
+  float v = float(raw) / 65535.0f;
+  return invert ? 1.0f - v : v;
+}
+
 // The combined pedal: below the centre the accelerator, above it the brake.
-static void controller_axes(const PlatJoystickState& joy) {
-  Controller.SteerAxis = scaled_axis(joy.axis[PLAT_JOY_X]);
-  float pedal = scaled_axis(joy.axis[PedalAxis]);
-  if (pedal < 0.0f) {
-    Controller.AccelAxis = -pedal;
-    Controller.BrakeAxis = 0.0f;
-  } else {
-    Controller.BrakeAxis = pedal;
-    Controller.AccelAxis = 0.0f;
+void wheel_axes(const PlatJoystickState& joy, const WheelSettings& wheel, float* steer, float* accel, float* brake) {
+  *steer = scaled_axis(joy.axis[wheel.steer_axis]);
+  if (wheel.steer_invert) *steer = -*steer;
+  if (wheel.accel_axis >= 0 && wheel.brake_axis >= 0) {
+    *accel = pedal_axis(joy.axis[wheel.accel_axis], wheel.accel_invert);
+    *brake = pedal_axis(joy.axis[wheel.brake_axis], wheel.brake_invert);
+    return;
   }
+  float pedal = scaled_axis(joy.axis[PedalAxis]);
+  if (wheel.pedal_invert) pedal = -pedal;
+  if (pedal < 0.0f) {
+    *accel = -pedal;
+    *brake = 0.0f;
+  } else {
+    *brake = pedal;
+    *accel = 0.0f;
+  }
+}
+
+static void controller_axes(const PlatJoystickState& joy) {
+  wheel_axes(joy, Wheel, &Controller.SteerAxis, &Controller.AccelAxis, &Controller.BrakeAxis);
 }
 
 void poll_controllers(float frame_time) {

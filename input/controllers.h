@@ -49,6 +49,34 @@ extern bool PedalOnSlider;
 // Config.ini's [Controller] PedalAxis names another (read by init_controllers).
 extern int32_t PedalAxis;
 
+// The wheel as Config.ini's [Controller] section describes it (axes 0 ... 7
+// as for PedalAxis). The defaults are each program's own: steering on X, the
+// combined pedal on PedalAxis, nothing inverted, the first wheel found.
+struct WheelSettings {
+  int32_t steer_axis;   // SteerAxis, default 0 (X)
+  bool steer_invert;    // SteerInvert=1: full right reads as full left
+  bool pedal_invert;    // PedalInvert=1: the combined pedal's halves swap
+  // AccelAxis and BrakeAxis: separate pedals, each 0 at raw 0 and 1 at raw
+  // 65535 (1 at raw 0 when inverted). Used instead of the combined pedal when
+  // both are set; -1 = not set.
+  int32_t accel_axis;
+  int32_t brake_axis;
+  bool accel_invert;    // AccelInvert
+  bool brake_invert;    // BrakeInvert
+  char device[128];     // Device: a part of the wheel's name (any case); empty = any
+};
+extern WheelSettings Wheel;
+// Reads the [Controller] section of Config.ini (also sets PedalAxis).
+void read_wheel_settings();
+// The device taken as the wheel: a joystick, gamepad or driving controller
+// that has the steering axis, the first whose name contains Device when one
+// names it (else the first of all), driving controllers before the others.
+// -1 when there is none.
+int choose_wheel(const PlatDeviceInstance* devices, int count, const WheelSettings& wheel);
+// The three driving axes of a controller state under the wheel settings
+// (what poll_controllers does in controller mode).
+void wheel_axes(const PlatJoystickState& joy, const WheelSettings& wheel, float* steer, float* accel, float* brake);
+
 // Start-up: lists the attached devices ("DiDevice #%i: %s (%s)\n"), opens the
 // first keyboard, mouse and game controller; InputMode 2 with a controller.
 void init_controllers();

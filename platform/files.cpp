@@ -126,6 +126,12 @@ FILE* plat_fopen(const char* path, const char* mode) {
   return fopen(plat_resolve_path(path).c_str(), m.c_str());
 }
 
+bool plat_file_sync(FILE* f, bool wait) {
+  if (!f || fflush(f) != 0) return false;
+  if (wait) return fdatasync(fileno(f)) == 0;
+  return sync_file_range(fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+}
+
 static bool stat_path(const char* path, struct stat* st) {
   return stat(plat_resolve_path(path).c_str(), st) == 0;
 }

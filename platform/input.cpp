@@ -35,6 +35,13 @@ struct OpenDevice {
 static OpenDevice Devices[4];
 static bool Created = false;
 
+// Frames begun since the input system was last destroyed, and whether the
+// current frame has taken in the window system's events.
+static uint32_t InputFrame = 0;
+static bool FramePumped = false;
+
+static const char* const AxisNames[PLAT_JOY_AXES] = {"x", "y", "z", "rx", "ry", "rz", "slider", "slider2"};
+
 static void rest_state() {
   memset(Keyboard, 0, sizeof Keyboard);
   MouseDX = MouseDY = 0;
@@ -59,6 +66,8 @@ void plat_input_destroy() {
   if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_input_destroy();
   rest_state();
   Created = false;
+  InputFrame = 0;
+  FramePumped = false;
 }
 
 static void make_instance(PlatDeviceInstance* d, uint8_t kind, uint32_t type, const char* name) {
@@ -76,8 +85,10 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   make_instance(&out[n++], KIND_MOUSE, PLAT_DEVICE_MOUSE, "Mouse");
   if (n < max) make_instance(&out[n++], KIND_KEYBOARD, PLAT_DEVICE_KEYBOARD, "Keyboard");
   if (n < max && plat_backend() == PLAT_BACKEND_SDL) n += plat_sdl_enum_joysticks(out + n, max - n);
-  if (n < max && plat_script_moves_controller())
-    make_instance(&out[n++], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
+  if (n < max && plat_script_moves_controller()) {
+    make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
+    out[n++].axis_count = PLAT_JOY_AXES;
+  }
   return n;
 }
 
@@ -96,10 +107,13 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
     if (!Devices[i].used && slot < 0) slot = i;
   }
   if (slot < 0) return -1;
-  if (is_controller(kind)) {
+  // A real controller starts from where its axes stand now; the scripted one
+  // keeps what the script has set so far.
+  if (kind == KIND_SDL_JOYSTICK) {
     for (int32_t& a : Axes) a = AxisCentre;
     memset(JoyButtons, 0, sizeof JoyButtons);
-    if (kind == KIND_SDL_JOYSTICK && !plat_sdl_open_joystick(instance_guid)) return -1;
+    plat_record_event("controller");
+    if (!plat_sdl_open_joystick(instance_guid)) return -1;
   }
   Devices[slot] = OpenDevice{true, kind, false, false};
   return slot;
@@ -186,10 +200,23 @@ uint32_t plat_input_read_joystick(PlatInputDevice device, PlatJoystickState* out
   return r;
 }
 
-void plat_input_begin_frame() { plat_script_begin_frame(); }
+void plat_input_begin_frame() {
+  plat_script_begin_frame();
+  plat_record_begin_frame();
+  InputFrame++;
+  FramePumped = false;
+}
+
+bool plat_window_events_due() {
+  if (InputFrame == 0) return true;
+  if (FramePumped) return false;
+  FramePumped = true;
+  return true;
+}
 
 void plat_funnel_key(int dik, bool down, bool repeat) {
   if (dik <= 0 || dik > 255) return;
+  plat_record_event("%s 0x%02X", down ? "keydown" : "keyup", unsigned(dik));
   bool alt_before = Keyboard[0x38] || Keyboard[0xB8];
   Keyboard[dik] = down ? 0x80 : 0;
   int vk = plat_vk_from_dik(dik);
@@ -209,6 +236,14 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
 void plat_funnel_mouse_motion(int32_t dx, int32_t dy) {
   // Clamped far beyond any real motion so that the sums cannot overflow.
   const int64_t limit = int64_t(1) << 40;
+  // A script line carries at most 1000000 in each direction.
+  for (int64_t rx = dx, ry = dy; rx != 0 || ry != 0;) {
+    int64_t cx = rx > 1000000 ? 1000000 : rx < -1000000 ? -1000000 : rx;
+    int64_t cy = ry > 1000000 ? 1000000 : ry < -1000000 ? -1000000 : ry;
+    plat_record_event("mouse %lld %lld", static_cast<long long>(cx), static_cast<long long>(cy));
+    rx -= cx;
+    ry -= cy;
+  }
   MouseDX += dx;
   MouseDY += dy;
   if (MouseDX > limit) MouseDX = limit;
@@ -218,12 +253,15 @@ void plat_funnel_mouse_motion(int32_t dx, int32_t dy) {
 }
 
 void plat_funnel_mouse_button(int index, bool down) {
-  if (index >= 0 && index < 4) MouseButtons[index] = down ? 0x80 : 0;
+  if (index < 0 || index >= 4) return;
+  plat_record_event("button %d %s", index + 1, down ? "down" : "up");
+  MouseButtons[index] = down ? 0x80 : 0;
 }
 
 void plat_funnel_axis(int index, int32_t raw) {
   if (index < 0 || index >= PLAT_JOY_AXES) return;
   Axes[index] = raw < 0 ? 0 : raw > 65535 ? 65535 : raw;
+  plat_record_event("axis %s %d", AxisNames[index], int(Axes[index]));
 }
 
 void plat_funnel_joy_button(int index, bool down) {

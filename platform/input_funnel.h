@@ -31,3 +31,12 @@ int plat_vk_from_dik(int dik);
 void plat_script_deliver_due();         // feeds the due events into the funnel
 bool plat_script_moves_controller();    // the script has controller axis events
 void plat_script_begin_frame();         // the next frame number becomes due
+
+// Recorder side of the funnel: while recording, one script line for an event
+// at the current frame ("frame N " + the formatted event).
+void plat_record_event(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void plat_record_begin_frame();  // the next frame number
+// Window-system events are taken in once per frame, at the frame's first
+// pump (any number of times before the first frame), so that a recorded
+// event replays at the same place of its frame.
+bool plat_window_events_due();

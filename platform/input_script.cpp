@@ -40,6 +40,20 @@ static bool PressesEscape = false;
 
 // DirectInput code of Escape, the key that ends the drive.
 static const int32_t EscapeKeyCode = 0x01;
+static const uint32_t NoFrameMs = 0xFFFFFFFFu;
+static std::vector<uint32_t> FrameMs;  // recorded frame durations by frame number; NoFrameMs = none
+static bool HasFrameTimes = false;
+static bool HasUtc = false;
+static int64_t Utc = 0;
+
+// What a recording carries beside events.
+struct ScriptFacts {
+  std::vector<uint32_t> frame_ms;
+  bool has_frame_times = false;
+  bool has_utc = false;
+  int64_t utc = 0;
+  bool controller = false;
+};
 
 static const char* const AxisNames[8] = {"x", "y", "z", "rx", "ry", "rz", "slider", "slider2"};
 
@@ -164,8 +178,46 @@ static bool parse_event(const std::vector<std::string>& t, ScriptEvent* ev, std:
   return true;
 }
 
+// The lines a recording adds: "frame N frametime MS", "frame 0 utc MS" and
+// "frame 0 controller". True when the line is one of them (reason set when it
+// is one but malformed).
+static bool parse_fact(const std::vector<std::string>& t, ScriptFacts* facts, std::string* reason) {
+  if (t.size() < 3 || (t[2] != "frametime" && t[2] != "utc" && t[2] != "controller")) return false;
+  uint32_t frame = 0;
+  if (t[0] != "frame" || !parse_unsigned(t[1], 0xFFFFFFFFu, &frame)) {
+    *reason = "\"" + t[2] + "\" needs a frame number (\"frame N\")";
+    return true;
+  }
+  if (t[2] == "controller") {
+    if (t.size() != 3) *reason = "unexpected \"" + t[3] + "\" after the event";
+    facts->controller = true;
+  } else if (t[2] == "frametime") {
+    uint32_t ms = 0;
+    if (t.size() != 4 || !parse_unsigned(t[3], 60000, &ms) || frame == 0 || frame > MaxEvents)
+      *reason = "expected \"frame N frametime MS\" with N 1 ... 20000000 and MS 0 ... 60000";
+    else {
+      if (facts->frame_ms.size() <= frame) facts->frame_ms.resize(size_t(frame) + 1, NoFrameMs);
+      facts->frame_ms[frame] = ms;
+      facts->has_frame_times = true;
+    }
+  } else {
+    int32_t high = 0;
+    uint32_t low = 0;
+    // Milliseconds since 1970 need more than 32 bits: up to 16 digits.
+    const std::string& v = t.size() == 4 ? t[3] : std::string();
+    bool ok = v.size() >= 1 && v.size() <= 16 && v.find_first_not_of("0123456789") == std::string::npos;
+    if (ok && v.size() > 8) ok = parse_signed(v.substr(0, v.size() - 8), 99999999, &high) && parse_unsigned(v.substr(v.size() - 8), 99999999, &low);
+    else if (ok) ok = parse_unsigned(v, 99999999, &low);
+    if (!ok) *reason = "expected \"frame 0 utc MS\" with MS the milliseconds since 1970";
+    facts->utc = int64_t(high) * 100000000 + low;
+    facts->has_utc = ok;
+  }
+  return true;
+}
+
 static bool parse_script(const std::string& text, const char* name, char* error, size_t size) {
   std::vector<ScriptEvent> events;
+  ScriptFacts facts;
   bool moves_controller = false, presses_escape = false;
   uint32_t last[2] = {0, 0};  // latest time per kind, for the order check
   size_t pos = 0;
@@ -180,6 +232,11 @@ static bool parse_script(const std::string& text, const char* name, char* error,
     if (t.empty()) continue;
     ScriptEvent ev;
     std::string reason;
+    if (parse_fact(t, &facts, &reason)) {
+      if (reason.empty()) continue;
+      set_error(error, size, "%s:%d: %s", name, line_number, reason.c_str());
+      return false;
+    }
     if (!parse_event(t, &ev, &reason)) {
       set_error(error, size, "%s:%d: %s", name, line_number, reason.c_str());
       return false;
@@ -204,7 +261,25 @@ static bool parse_script(const std::string& text, const char* name, char* error,
   StartTick = plat_tick_ms();
   MovesController = moves_controller;
   PressesEscape = presses_escape;
+  MovesController = moves_controller || facts.controller;
+  FrameMs.swap(facts.frame_ms);
+  HasFrameTimes = facts.has_frame_times;
+  HasUtc = facts.has_utc;
+  Utc = facts.utc;
   return true;
+}
+
+bool plat_script_frame_ms(uint32_t frame, uint32_t* ms) {
+  if (frame >= FrameMs.size() || FrameMs[frame] == NoFrameMs) return false;
+  *ms = FrameMs[frame];
+  return true;
+}
+
+bool plat_script_has_frame_times() { return HasFrameTimes; }
+
+bool plat_script_utc(int64_t* utc_ms) {
+  if (HasUtc) *utc_ms = Utc;
+  return HasUtc;
 }
 
 bool plat_script_load_text(const char* text, const char* name, char* error, size_t size) {
@@ -244,6 +319,10 @@ void plat_script_unload() {
   FrameNumber = 0;
   MovesController = false;
   PressesEscape = false;
+  FrameMs.clear();
+  FrameMs.shrink_to_fit();
+  HasFrameTimes = HasUtc = false;
+  Utc = 0;
 }
 
 bool plat_script_moves_controller() { return MovesController; }

@@ -24,6 +24,13 @@ bool plat_data_name_inside(const char* folder, const char* name);
 // (writers that need CR LF write it themselves).
 FILE* plat_fopen(const char* path, const char* mode);
 
+// Writes the stream's buffer out to the system (a crash of the program then
+// loses nothing) and has the system write the file's data to the disk (a power
+// cut then loses nothing): with wait, returns when the data is on the disk;
+// without, only starts the disk write, so the caller does not wait for the
+// disk. False when a step fails.
+bool plat_file_sync(FILE* f, bool wait);
+
 bool plat_file_exists(const char* path);    // a regular file
 bool plat_folder_exists(const char* path);  // a folder
 // Size in bytes, -1 when the file cannot be examined.

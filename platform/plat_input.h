@@ -14,6 +14,8 @@ enum : uint32_t {
   PLAT_DEVICE_JOYSTICK = 0x14,
   PLAT_DEVICE_GAMEPAD = 0x15,
   PLAT_DEVICE_DRIVING = 0x16,  // wheels
+  PLAT_DEVICE_FLIGHT = 0x17,   // flight sticks
+  PLAT_DEVICE_SUPPLEMENTAL = 0x1C,  // throttles, pedals and other single controls
 };
 
 // One attached device as the device list reports it.
@@ -21,6 +23,7 @@ struct PlatDeviceInstance {
   uint8_t instance_guid[16];  // identifies the device for plat_input_open
   uint8_t product_guid[16];   // the maker's product identity where known, else zero
   uint32_t dev_type;          // low byte: PLAT_DEVICE_...
+  int32_t axis_count;         // axes the device reports (game controllers; 0 for mouse and keyboard)
   char instance_name[260];    // zero-terminated
   char product_name[260];     // zero-terminated
 };

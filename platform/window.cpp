@@ -88,6 +88,9 @@ void plat_window_destroy(PlatWindow window) {
 }
 
 void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  // Key messages come with their keys (plat_funnel_key records those).
+  if (message == PLAT_WM_CHAR) plat_record_event("char %u", unsigned(wparam & 0xFF));
+  if (message == PLAT_WM_CLOSE) plat_record_event("close");
   if (Queue.size() >= MaxQueuedMessages) return;
   Queue.push_back(PlatMessage{window_handle(), message, wparam, lparam});
 }
@@ -97,7 +100,7 @@ void plat_funnel_invalidate() {
 }
 
 void plat_funnel_pump() {
-  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_pump_events();
+  if (plat_backend() == PLAT_BACKEND_SDL && plat_window_events_due()) plat_sdl_pump_events();
   plat_script_deliver_due();
 }
 

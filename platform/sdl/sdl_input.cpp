@@ -36,6 +36,8 @@ static uint32_t device_type(SDL_JoystickType type) {
   switch (type) {
     case SDL_JOYSTICK_TYPE_WHEEL: return PLAT_DEVICE_DRIVING;
     case SDL_JOYSTICK_TYPE_GAMECONTROLLER: return PLAT_DEVICE_GAMEPAD;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return PLAT_DEVICE_FLIGHT;
+    case SDL_JOYSTICK_TYPE_THROTTLE: return PLAT_DEVICE_SUPPLEMENTAL;
     default: return PLAT_DEVICE_JOYSTICK;
   }
 }
@@ -55,6 +57,10 @@ int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
     SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
     memcpy(d->product_guid, guid.data, 16);
     d->dev_type = device_type(SDL_JoystickGetDeviceType(i));
+    // The axis count needs the device open for a moment.
+    SDL_Joystick* probe = SDL_JoystickOpen(i);
+    d->axis_count = probe ? SDL_JoystickNumAxes(probe) : 0;
+    if (probe) SDL_JoystickClose(probe);
     const char* name = SDL_JoystickNameForIndex(i);
     snprintf(d->product_name, sizeof d->product_name, "%s", name ? name : "");
     snprintf(d->instance_name, sizeof d->instance_name, "%s", name ? name : "");

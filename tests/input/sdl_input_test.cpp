@@ -85,6 +85,26 @@ TEST_F(SdlInput, TheVirtualWheelIsListedOpenedAndReadWithThePedalSplit) {
   }
 }
 
+TEST_F(SdlInput, AVirtualFlightStickNextToAVirtualWheelLeavesTheWheelDriving) {
+  int stick_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 4, 8, 1);
+  ASSERT_GE(stick_index, 0) << SDL_GetError();
+  attach_wheel();
+  {
+    ScriptedInput in("", PLAT_BACKEND_SDL);
+    ASSERT_EQ(Controller.DeviceCount, 4);
+    EXPECT_EQ(Controller.DeviceList[2].dev_type & 0xFF, PLAT_DEVICE_FLIGHT);
+    EXPECT_EQ(Controller.DeviceList[2].axis_count, 4);
+    EXPECT_EQ(Controller.DeviceList[3].dev_type & 0xFF, PLAT_DEVICE_DRIVING);
+    EXPECT_EQ(Controller.DeviceList[3].axis_count, 8);
+    EXPECT_EQ(Controller.InputMode, INPUT_MODE_CONTROLLER);
+    set_axis(0, 0);  // the wheel full left
+    in.poll(0.01f);
+    EXPECT_EQ(Controller.SteerAxis, -1.0f);
+  }
+  SDL_JoystickDetachVirtual(stick_index);
+  wheel_index--;  // the wheel moved up into the stick's place
+}
+
 TEST_F(SdlInput, TheSliderProgramReadsSdlAxisSix) {
   attach_wheel();
   PedalOnSlider = true;

@@ -1,5 +1,6 @@
 // The input script's format: what loads, and bad lines reported with their
 // line numbers.
+#include "platform/input_funnel.h"
 #include "platform/plat_script.h"
 #include "support/temp_dir.h"
 
@@ -141,6 +142,56 @@ TEST(InputScript, KnowsWhetherItPressesEscape) {
     EXPECT_EQ(plat_script_presses_escape(), c.escape) << c.text;
     plat_script_unload();
     EXPECT_FALSE(plat_script_presses_escape());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputScript, RecordedFrameTimesClockAndControllerLoad) {
+  char error[256] = "";
+  ASSERT_TRUE(plat_script_load_text("frame 0 utc 1797202867331\nframe 0 controller\nframe 1 frametime 16\n"
+                                    "frame 1 keydown 0xC8\nframe 2 frametime 0\nframe 4 frametime 60000\n",
+                                    "s.txt", error, sizeof error))
+      << error;
+  EXPECT_TRUE(plat_script_has_frame_times());
+  EXPECT_TRUE(plat_script_moves_controller());
+  int64_t utc = 0;
+  ASSERT_TRUE(plat_script_utc(&utc));
+  EXPECT_EQ(utc, 1797202867331);
+  const struct {
+    uint32_t frame;
+    bool has;
+    uint32_t ms;
+  } frames[] = {{0, false, 0}, {1, true, 16}, {2, true, 0}, {3, false, 0}, {4, true, 60000}, {5, false, 0}};
+  for (const auto& f : frames) {
+    uint32_t ms = 12345;
+    EXPECT_EQ(plat_script_frame_ms(f.frame, &ms), f.has) << f.frame;
+    if (f.has) {
+      EXPECT_EQ(ms, f.ms) << f.frame;
+    }
+  }
+  plat_script_unload();
+  EXPECT_FALSE(plat_script_has_frame_times());
+  EXPECT_FALSE(plat_script_utc(&utc));
+
+  const struct {
+    const char* text;
+    const char* expected;
+  } bad[] = {
+      {"ms 5 frametime 10\n", "s.txt:1: \"frametime\" needs a frame number"},
+      {"frame 0 frametime 10\n", "s.txt:1: expected \"frame N frametime MS\""},
+      {"frame 1 frametime 60001\n", "s.txt:1: expected \"frame N frametime MS\""},
+      {"frame 1 frametime\n", "s.txt:1: expected \"frame N frametime MS\""},
+      {"frame 0 utc 12345678901234567\n", "s.txt:1: expected \"frame 0 utc MS\""},
+      {"frame 0 utc -5\n", "s.txt:1: expected \"frame 0 utc MS\""},
+      {"frame 0 controller 1\n", "s.txt:1: unexpected \"1\""},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text);
+    std::string e = load_error(c.text);
+    EXPECT_EQ(e.rfind(c.expected, 0), 0u) << e;
   }
 }
 

@@ -52,9 +52,12 @@ std::string config_ini(const TrackDescription& d) {
            "IP=127.0.0.1\n"
            "Nagling=0\n"
            "\n"
-           "; [Controller] PedalAxis=N reads the combined pedal from game-controller axis N\n"
-           "; (0 ... 7: X, Y, Z, Rx, Ry, Rz, first slider, second slider) instead of the\n"
-           "; program's own (Y for drivetest, the first slider for drivetest_slider).\n",
+           "; [Controller]: the wheel (drivetest --list-controllers shows the axes).\n"
+           "; Axes 0 ... 7: X, Y, Z, Rx, Ry, Rz, first slider, second slider.\n"
+           "; Device=part of the wheel's name; SteerAxis=N (X); PedalAxis=N, the combined\n"
+           "; pedal (Y for drivetest, the first slider for drivetest_slider); AccelAxis=N and\n"
+           "; BrakeAxis=N for separate pedals; SteerInvert, PedalInvert, AccelInvert,\n"
+           "; BrakeInvert=1 to invert.\n",
            d.view_dist, int(std::lround(d.speed)), 2.5 * d.lane_width);
   return text;
 }

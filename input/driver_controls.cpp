@@ -1,0 +1,121 @@
+// The driver's car's controls from the controller state. Car axes: orient's
+// columns are right, up and forward; steering angles are radians, positive to
+// the right; the mount positions are world units (0.1 m).
+#include "input/driver_controls.h"
+
+#include "input/controllers.h"
+#include "vehicle/car_state.h"
+
+#include <cmath>
+
+namespace {
+
+// Largest steering angle the controls ask for, rad.
+const float MaxSteer = 0.8f;
+// Counter-steer help grows with the sliding speed of the front axle and is
+// full at 1 / 0.12004802 = 8.33 m/s (30 km/h).
+const float CounterSteerGain = 0.12004802f;
+const float Gravity = 9.81f;  // m/s^2
+// Wheel steering halves at |vel| = 30 m/s: target / (1 + (|vel| / 30)^2).
+const float WheelSoftening = 30.0f;  // m/s
+// Throttle lift after a gear change, s.
+const float ShiftTime = 0.5f;
+
+float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void column(const float m[9], int c, float out[3]) {
+  out[0] = m[c];
+  out[1] = m[3 + c];
+  out[2] = m[6 + c];
+}
+
+float clamp01(float x) { return !(x > 0.0f) ? 0.0f : x > 1.0f ? 1.0f : x; }  // NaN -> 0
+
+// One gear up or down; the clutch opens and the throttle lifts for a moment.
+void shift(CarState* car, int step) {
+  car->gear = int16_t(car->gear + step);
+  car->shift_timer = ShiftTime;
+  car->clutch = 0.0f;
+}
+
+}  // namespace
+
+void apply_driver_controls(CarState* car, float ratio, float progression, int* camera_mode) {
+  car->flags &= ~CarAutopilot;  // the driver, not the autopilot, drives this frame
+
+  float right[3], up[3], forward[3];
+  column(car->orient, 0, right);
+  column(car->orient, 1, up);
+  column(car->orient, 2, forward);
+  float wheelbase = car->mount_front[2] - car->mount_rear[2];  // world units
+  float yaw_rate = car->ang_vel[1];                              // rad/s
+  float vf = dot3(car->vel, forward);                            // m/s along the car
+
+  // Counter-steer: the angle between the car's heading and the direction the
+  // front axle actually moves (positive when it moves to the right), plus a
+  // yaw-rate term, weighted by how fast the axle moves.
+  float cs = 0.0f, yawterm = 0.0f;
+  float u[3];
+  for (int i = 0; i < 3; i++) u[i] = 0.5f * (car->contact_vel[0][i] + car->contact_vel[1][i]);
+  float along_up = dot3(u, up);
+  for (int i = 0; i < 3; i++) u[i] -= along_up * up[i];
+  float m = std::sqrt(dot3(u, u));
+  if (m > 0.1f) {
+    float n[3] = {u[0] / m, u[1] / m, u[2] / m};
+    float cosang = dot3(n, forward);
+    if (cosang > 0.0f) {
+      float ang = std::acos(std::fmin(cosang, 1.0f));
+      if (dot3(n, right) < 0.0f) ang = -ang;
+      if (vf > 1.0f) {
+        yawterm = 0.1f * wheelbase * -yaw_rate / vf;
+        ang += 2.0f * yawterm;
+      }
+      float k = std::fmin(m * CounterSteerGain, 1.0f);
+      cs = k * ang;
+      yawterm = k * yawterm;
+    }
+  }
+
+  // Shaped input: progression bends the wheel's travel, ratio scales it.
+  float axis = Controller.SteerAxis;
+  float sign = axis > 0.0f ? 1.0f : axis < 0.0f ? -1.0f : 0.0f;
+  float s = sign * std::pow(std::fabs(axis), progression) * ratio;
+
+  if (Controller.InputMode == INPUT_MODE_KEYBOARD || Controller.InputMode == 1) {
+    // Keys give full swings: the angle is limited to what the tyres can use
+    // at this speed (twice the Ackermann angle of the cornering radius at full
+    // grip, plus 0.3 rad), or to the counter-steer angle when steering into
+    // the slide.
+    float limit;
+    if (vf < 0.0f) {
+      limit = MaxSteer;
+    } else {
+      float r = std::fmax(car->speed * car->speed / (Gravity * car->grip), 0.01f);  // m
+      limit = 2.0f * std::atan(0.1f * wheelbase / r) + 0.3f;
+      if (cs * s > 0.0f && std::fabs(cs) > limit) limit = std::fabs(cs);
+      limit = std::fmin(limit, MaxSteer);
+    }
+    car->steer_target = s * limit + 0.5f * yawterm;
+  } else if (Controller.InputMode == INPUT_MODE_CONTROLLER) {
+    float e = std::sqrt(dot3(car->vel, car->vel)) / WheelSoftening;
+    car->steer_target = (0.3f * s + 0.6f * s * std::fabs(s)) / (e * e + 1.0f);
+  }
+  if (car->steer_target > MaxSteer) car->steer_target = MaxSteer;
+  if (car->steer_target < -MaxSteer) car->steer_target = -MaxSteer;
+  if (!(car->steer_target == car->steer_target)) car->steer_target = 0.0f;  // NaN from absurd settings
+
+  bool start_hold = (car->flags & CarStartHold) != 0;
+  if (!start_hold) {
+    uint32_t released = keys_released();
+    if ((released & KEY_FLAG_SHIFT) && car->gear < car->gear_count) shift(car, +1);
+    if ((released & KEY_FLAG_CTRL) && car->gear > -1) shift(car, -1);
+  }
+
+  // Squared pedals give fine control near rest.
+  float a = clamp01(Controller.AccelAxis);
+  float b = clamp01(Controller.BrakeAxis);
+  car->throttle = a * a;
+  car->brake = start_hold ? 1.0f : b * b;
+
+  if (keys_pressed() & KEY_FLAG_F1) *camera_mode = (*camera_mode + 1) % 3;
+}

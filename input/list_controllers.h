@@ -1,0 +1,8 @@
+// --list-controllers: every input device with its name and axes, then the
+// live raw axis values of the device taken as the wheel, so a lab finds its
+// wheel's axis numbers for Config.ini's [Controller] section.
+#pragma once
+
+// Runs until Escape or Ctrl+C (or the end of standard input); returns the
+// program's exit status.
+int list_controllers();

@@ -1,0 +1,236 @@
+// The TCP client of the drive-record stream on POSIX sockets: connect with a
+// time limit, a per-socket send queue that never blocks, the stall and size
+// rules that fail a stream, and the small server side the recorder uses.
+#include "platform/plat_net.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+// Bytes a socket could not take yet, oldest first from offset on, and what
+// the peer has taken: the bytes it acknowledged (handed to the kernel minus
+// what the kernel still holds unsent or unacknowledged).
+struct SendQueue {
+  std::string bytes;
+  size_t offset = 0;
+  uint64_t handed = 0;       // bytes given to the kernel so far
+  uint64_t taken = 0;        // bytes the peer has acknowledged, as last seen
+  uint64_t progress_ms = 0;  // when the peer last took bytes, or nothing was waiting
+};
+
+std::unordered_map<int, SendQueue> Queues;
+
+// Real time, also under the virtual frame clock: the stall rule is about the peer.
+uint64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+size_t pending(const SendQueue& q) { return q.bytes.size() - q.offset; }
+
+// Hands the kernel what it takes of data without waiting. Returns the bytes
+// taken, or -1 when the stream has failed.
+long send_now(int s, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = send(s, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return -1;  // peer closed or reset, or another error
+  }
+  return long(done);
+}
+
+// Whether the peer has stalled: bytes wait (in the kernel or in the queue)
+// and it has acknowledged none of them for PLAT_NET_STALL_MS. The kernel's
+// own buffers take megabytes from a peer that reads nothing, so the peer's
+// acknowledgements, not the kernel's acceptance, tell whether it takes data.
+bool stalled(int s, SendQueue* q, uint64_t now) {
+  int in_kernel = 0;  // unsent plus unacknowledged bytes
+  if (ioctl(s, TIOCOUTQ, &in_kernel) != 0 || in_kernel < 0) in_kernel = 0;
+  uint64_t taken = q->handed >= uint64_t(in_kernel) ? q->handed - uint64_t(in_kernel) : 0;
+  if (taken > q->taken || (in_kernel == 0 && pending(*q) == 0)) {
+    q->taken = taken > q->taken ? taken : q->taken;
+    q->progress_ms = now;
+    return false;
+  }
+  return now - q->progress_ms >= PLAT_NET_STALL_MS;
+}
+
+}  // namespace
+
+PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out) {
+  *out = -1;
+  in_addr_t address = inet_addr(ip ? ip : "");
+  if (address == INADDR_NONE) return PLAT_CONNECT_BAD_ADDRESS;
+  if (port <= 0 || port > 65535) return PLAT_CONNECT_FAILED;
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (s < 0) return PLAT_CONNECT_FAILED;
+  sockaddr_in peer;
+  memset(&peer, 0, sizeof peer);
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(uint16_t(port));
+  peer.sin_addr.s_addr = address;
+  if (connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+    if (errno != EINPROGRESS) {
+      close(s);
+      return PLAT_CONNECT_FAILED;
+    }
+    uint64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+      uint64_t now = monotonic_ms();
+      if (now >= deadline) {
+        close(s);
+        return PLAT_CONNECT_TIMED_OUT;
+      }
+      pollfd p = {s, POLLOUT, 0};
+      int r = poll(&p, 1, int(deadline - now));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        close(s);
+        return PLAT_CONNECT_FAILED;
+      }
+      if (r == 0) continue;  // the deadline check above ends the wait
+      int error = 0;
+      socklen_t len = sizeof error;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+        close(s);
+        return PLAT_CONNECT_FAILED;
+      }
+      break;
+    }
+  }
+  Queues[s] = SendQueue{};
+  Queues[s].progress_ms = monotonic_ms();
+  *out = s;
+  return PLAT_CONNECT_OK;
+}
+
+bool plat_net_set_no_delay(PlatSocket s, bool on) {
+  int value = on ? 1 : 0;
+  return s >= 0 && setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
+}
+
+bool plat_net_send(PlatSocket s, const void* data, size_t size) {
+  auto it = Queues.find(s);
+  if (it == Queues.end()) return false;
+  SendQueue& q = it->second;
+  uint64_t now = monotonic_ms();
+  if (stalled(s, &q, now)) return false;
+
+  // What waits goes first, so records keep their order on the wire.
+  if (pending(q) > 0) {
+    long n = send_now(s, q.bytes.data() + q.offset, pending(q));
+    if (n < 0) return false;
+    q.handed += uint64_t(n);
+    q.offset += size_t(n);
+    if (pending(q) == 0) {
+      q.bytes.clear();
+      q.offset = 0;
+    } else if (q.offset > q.bytes.size() / 2) {
+      q.bytes.erase(0, q.offset);
+      q.offset = 0;
+    }
+  }
+
+  const char* bytes = static_cast<const char*>(data);
+  if (pending(q) == 0) {
+    long n = send_now(s, bytes, size);
+    if (n < 0) return false;
+    q.handed += uint64_t(n);
+    if (size_t(n) < size) {
+      q.bytes.assign(bytes + n, size - size_t(n));
+      q.offset = 0;
+    }
+    return true;
+  }
+  if (pending(q) + size > PLAT_NET_MAX_QUEUED) return false;
+  q.bytes.append(bytes, size);
+  return true;
+}
+
+size_t plat_net_queued(PlatSocket s) {
+  auto it = Queues.find(s);
+  return it == Queues.end() ? 0 : pending(it->second);
+}
+
+bool plat_net_flush(PlatSocket s, uint32_t timeout_ms) {
+  auto it = Queues.find(s);
+  if (it == Queues.end()) return false;
+  SendQueue& q = it->second;
+  uint64_t last_progress = monotonic_ms();
+  while (pending(q) > 0) {
+    uint64_t now = monotonic_ms();
+    if (now - last_progress >= timeout_ms) return false;
+    pollfd p = {s, POLLOUT, 0};
+    int r = poll(&p, 1, int(timeout_ms - (now - last_progress)));
+    if (r < 0 && errno != EINTR) return false;
+    if (r <= 0) continue;
+    long n = send_now(s, q.bytes.data() + q.offset, pending(q));
+    if (n < 0) return false;
+    if (n > 0) last_progress = monotonic_ms();
+    q.handed += uint64_t(n);
+    q.offset += size_t(n);
+  }
+  q.bytes.clear();
+  q.offset = 0;
+  return true;
+}
+
+void plat_net_close(PlatSocket s) {
+  if (s < 0) return;
+  Queues.erase(s);
+  close(s);
+}
+
+PlatSocket plat_net_listen(const char* ip, int port, int* bound_port) {
+  in_addr_t address = inet_addr(ip ? ip : "");
+  if (address == INADDR_NONE || port < 0 || port > 65535) return -1;
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (s < 0) return -1;
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in self;
+  memset(&self, 0, sizeof self);
+  self.sin_family = AF_INET;
+  self.sin_port = htons(uint16_t(port));
+  self.sin_addr.s_addr = address;
+  socklen_t len = sizeof self;
+  if (bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 || listen(s, 1) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&self), &len) != 0) {
+    close(s);
+    return -1;
+  }
+  if (bound_port) *bound_port = ntohs(self.sin_port);
+  return s;
+}
+
+PlatSocket plat_net_accept(PlatSocket listener) {
+  for (;;) {
+    int s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s >= 0 || errno != EINTR) return s;
+  }
+}
+
+long plat_net_recv(PlatSocket s, void* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = recv(s, buffer, size, 0);
+    if (n >= 0 || errno != EINTR) return long(n);
+  }
+}

@@ -1,0 +1,51 @@
+// Network group: the TCP client that streams drive records to a recording
+// computer. Connecting has a time limit, and sending never blocks the frame:
+// what the socket cannot take at once waits in a bounded queue, and a peer
+// that takes nothing for too long counts as a failed send.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+typedef int PlatSocket;  // -1: none
+
+// Limits of the send queue: a peer that has taken no byte for
+// PLAT_NET_STALL_MS while bytes wait, or a queue above PLAT_NET_MAX_QUEUED
+// bytes, fails the stream.
+const uint32_t PLAT_NET_STALL_MS = 2000;
+const size_t PLAT_NET_MAX_QUEUED = size_t(1) << 20;
+
+// Results of plat_net_connect.
+enum PlatConnectResult {
+  PLAT_CONNECT_OK,
+  PLAT_CONNECT_BAD_ADDRESS,  // the text is no IPv4 address (inet_addr rules)
+  PLAT_CONNECT_FAILED,       // no socket, refused, unreachable
+  PLAT_CONNECT_TIMED_OUT,    // no answer within the time limit
+};
+
+// Opens a TCP stream to the dotted IPv4 address ip (inet_addr rules: "a.b.c.d"
+// and its shorter forms) and port, waiting at most timeout_ms for the peer.
+// On PLAT_CONNECT_OK *out is the socket; otherwise -1.
+PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out);
+// TCP no-delay (Nagle's algorithm off when on). False when it cannot be set.
+bool plat_net_set_no_delay(PlatSocket s, bool on);
+// Appends the bytes to the socket's send queue and hands the kernel as much of
+// the queue as it takes now, in order, without waiting. False when the stream
+// has failed: the peer closed or reset it, the peer has taken nothing for
+// PLAT_NET_STALL_MS, or the queue would exceed PLAT_NET_MAX_QUEUED. The caller
+// then closes the socket. The bytes of one call are queued whole or not at all.
+bool plat_net_send(PlatSocket s, const void* data, size_t size);
+// Bytes waiting in the socket's queue.
+size_t plat_net_queued(PlatSocket s);
+// Waits until the queue has gone out; gives up when the peer has taken
+// nothing for timeout_ms. False when bytes are left or the stream failed.
+bool plat_net_flush(PlatSocket s, uint32_t timeout_ms);
+// Closes the socket and drops its queue.
+void plat_net_close(PlatSocket s);
+
+// Server side, for the recorder tool and tests: a listening TCP socket on
+// port (0: any free port) bound to address ip, its port, and accepting one
+// connection (blocking). recv returns bytes read, 0 at the end of the stream,
+// -1 on an error.
+PlatSocket plat_net_listen(const char* ip, int port, int* bound_port);
+PlatSocket plat_net_accept(PlatSocket listener);
+long plat_net_recv(PlatSocket s, void* buffer, size_t size);

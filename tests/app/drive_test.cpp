@@ -1,0 +1,235 @@
+// The built program driving the sample world headless: the drive log and the
+// record stream at the recorder, a recorded drive replayed, the controller
+// listing.
+#include "platform/plat_net.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The sample world, made once per test program by the worldgen program.
+const std::string& sample_world() {
+  static TempDir dir;
+  static std::string root = [] {
+    std::string r = dir.file("world");
+    std::string command = std::string(DT_BIN_DIR) + "/tools/worldgen '" + r + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? r : std::string();
+  }();
+  return root;
+}
+
+// A fresh copy of the sample world to drive in.
+struct World {
+  TempDir dir;
+  std::string path;
+  World() {
+    path = dir.file("w");
+    std::filesystem::copy(sample_world(), path, std::filesystem::copy_options::recursive);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::string& text) const { dir.write("w/" + name, text); }
+  void set_config(const std::string& from, const std::string& to) const {
+    std::string c = read_file_bytes(file("Config.ini"));
+    size_t at = c.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    c.replace(at, from.size(), to);
+    write("Config.ini", c);
+  }
+  int run(const std::string& args, const std::string& output = "out.txt") const {
+    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/drivetest " + args + " >" + output + " 2>&1";
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::vector<std::string> logs() const {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      if (std::regex_match(e.path().filename().string(), std::regex(R"(\d{6}_\d{6}\.txt)"))) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+std::vector<std::string> split(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i; (i = text.find(end, start)) != std::string::npos; start = i + end.size())
+    lines.push_back(text.substr(start, i - start));
+  return lines;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream in(line);
+  std::string s;
+  while (std::getline(in, s, '\t')) f.push_back(s);
+  return f;
+}
+
+const char* const DriveScript =
+    "frame 1 axis y 0\n"           // full accelerator
+    "frame 100 keydown 0x2A\n"      // Left Shift: a gear up on release
+    "frame 101 keyup 0x2A\n"
+    "frame 120 char 7\n"
+    "frame 150 axis x 16384\n"      // the wheel half left
+    "frame 150 mouse 3 -4\n"
+    "frame 200 axis y 65535\n"      // full brake
+    "frame 300 keydown 0x01\n";
+
+TEST(Drive, ARecordedHeadlessDriveReplaysToTheSameLog) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt", DriveScript);
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::filesystem::rename(logs[0], w.file("original.log"));
+
+  std::string rec = read_file_bytes(w.file("rec.txt"));
+  for (const char* line : {"frame 1 frametime 10\n", "frame 1 axis y 0\n", "frame 100 keydown 0x2A\n",
+                           "frame 101 keyup 0x2A\n", "frame 120 char 55\n", "frame 150 axis x 16384\n",
+                           "frame 150 mouse 3 -4\n", "frame 300 frametime 10\nframe 300 keydown 0x01\n"})
+    EXPECT_NE(rec.find(line), std::string::npos) << line;
+  EXPECT_TRUE(std::regex_search(rec, std::regex("\nframe 0 utc \\d{13}\n"))) << rec.substr(0, 200);
+
+  // Replayed without --fixed-frame-ms: the recorded durations drive the clock.
+  ASSERT_EQ(w.run("--headless --script rec.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::string original = read_file_bytes(w.file("original.log"));
+  std::string replayed = read_file_bytes(logs[0]);
+  EXPECT_EQ(split(original, "\r\n").size(), 301u);
+  EXPECT_TRUE(original == replayed);
+}
+
+int free_port() {
+  int port = 0;
+  PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
+  plat_net_close(s);
+  return port;
+}
+
+// Drives with the script, the record stream going to driverec on loopback;
+// the recorder's output lines.
+std::vector<std::string> drive_with_recorder(const World& w, const std::string& script) {
+  w.write("s.txt", script);
+  int port = free_port();
+  w.set_config("Port=0", "Port=" + std::to_string(port));
+  int recorder_status = -1;
+  std::thread recorder([&] {
+    std::string command = "cd '" + w.path + "' && timeout 120 " + DT_BIN_DIR + "/tools/driverec " +
+                          std::to_string(port) + " records.txt 2>driverec.txt";
+    recorder_status = std::system(command.c_str());
+  });
+  // The drive starts when the recorder says it waits.
+  for (int i = 0; i < 500 && read_file_bytes(w.file("driverec.txt")).find("waiting") == std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int status = w.run("--headless --fixed-frame-ms 10 --script s.txt");
+  recorder.join();
+  EXPECT_EQ(status, 0) << read_file_bytes(w.file("out.txt"));
+  EXPECT_EQ(WEXITSTATUS(recorder_status), 0) << read_file_bytes(w.file("driverec.txt"));
+  return split(read_file_bytes(w.file("records.txt")), "\n");
+}
+
+TEST(Drive, EveryRecordArrivesIntactAtTheRecorder) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  std::vector<std::string> records = drive_with_recorder(w, DriveScript);
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
+  ASSERT_EQ(lines.size(), 301u);
+  ASSERT_EQ(records.size(), 300u);
+  for (size_t i = 0; i < records.size(); i++) {
+    std::vector<std::string> r = fields(records[i]), f = fields(lines[i + 1]);
+    ASSERT_EQ(r.size(), 9u) << records[i];
+    ASSERT_EQ(f.size(), 7u) << lines[i + 1];
+    for (int k = 0; k < 7; k++) EXPECT_EQ(r[k], f[k]) << i;
+  }
+  EXPECT_NE(read_file_bytes(w.file("driverec.txt")).find("300 records, 0 malformed"), std::string::npos);
+}
+
+TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
+  TempDir dir;
+  dir.write("s.txt", "frame 0 axis x 1234\nframe 0 axis y 65535\n");
+  std::string command = "cd '" + dir.path.string() + "' && " + DT_BIN_DIR +
+                        "/drivetest --headless --list-controllers --script s.txt </dev/null >out.txt 2>&1";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string out = read_file_bytes(dir.file("out.txt"));
+  EXPECT_NE(out.find("#0: Mouse (Mouse), mouse, 0 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#1: Keyboard (Keyboard), keyboard, 0 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Wheel: #2 Scripted Wheel."), std::string::npos) << out;
+  EXPECT_NE(out.find("\rX  1234  Y 65535  Z 32768  Rx 32768  Ry 32768  Rz 32768  S1 32768  S2 32768"), std::string::npos)
+      << out;
+}
+
+}  // namespace
+
+namespace {
+
+struct Sample {
+  double xpos, speed;
+  int gear;
+};
+
+std::vector<Sample> samples(const std::vector<std::string>& records) {
+  std::vector<Sample> out;
+  for (const std::string& r : records) {
+    std::vector<std::string> f = fields(r);
+    if (f.size() == 9) out.push_back({std::stod(f[1]), std::stod(f[3]), std::stoi(f[8])});
+  }
+  return out;
+}
+
+// 20 s of full accelerator with the wheel straight, then full brake.
+TEST(Drive, FullThrottleGoesPast100KmhThroughTheGearsAndTheBrakeStopsTheCar) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.set_config("Value=60", "Value=0");  // [MaxSpeed]: no speed limit
+  std::vector<Sample> s = samples(drive_with_recorder(w, "frame 1 axis y 0\nframe 2001 axis y 65535\nframe 3500 keydown 0x01\n"));
+  ASSERT_EQ(s.size(), 3500u);
+  double top = 0, biggest_step = 0;
+  std::vector<int> gears = {s[0].gear};
+  for (size_t i = 1; i < 2000; i++) {
+    top = std::max(top, s[i].speed);
+    biggest_step = std::max(biggest_step, std::fabs(s[i].speed - s[i - 1].speed));
+    if (s[i].gear != gears.back()) gears.push_back(s[i].gear);
+  }
+  EXPECT_GT(s[1999].speed, 100.0);
+  EXPECT_GE(s[1999].speed, top - 1.0) << "still at its fastest after 20 s";
+  EXPECT_LT(biggest_step, 2.0) << "no jumps: a 10 ms frame changes the speed by less than 2 km/h";
+  ASSERT_GE(gears.size(), 3u) << "gear changes in the record's gear field";
+  for (size_t i = 1; i < gears.size(); i++) EXPECT_EQ(gears[i], gears[i - 1] + 1) << "up through the gears";
+  EXPECT_LT(std::fabs(s[1999].xpos), 2.0) << "the straight wheel keeps the car near the centre line";
+  EXPECT_EQ(s.back().speed, 0.0) << "braking brings it to a stop";
+}
+
+// Xpos is the offset from the centre line, positive to the right (in the
+// direction of travel): turning the wheel left makes it smaller.
+TEST(Drive, SteeringLeftMovesXposToTheLeftNegative) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.set_config("Value=60", "Value=0");  // [MaxSpeed]: no speed limit
+  std::vector<Sample> s = samples(
+      drive_with_recorder(w, "frame 1 axis y 0\nframe 500 axis x 28000\nframe 600 axis x 32768\nframe 700 keydown 0x01\n"));
+  ASSERT_EQ(s.size(), 700u);
+  EXPECT_LT(std::fabs(s[498].xpos), 0.5);
+  EXPECT_LT(s[699].xpos, s[498].xpos - 1.0);
+}
+
+}  // namespace
