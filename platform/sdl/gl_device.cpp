@@ -182,6 +182,7 @@ static bool gl_create_device(const PlatPresentParams& p) {
 
 static void gl_release_device() {
   if (!DeviceOpen) return;
+  gl_release_shaders();
   gl_draw_release();
   delete_frames();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -347,5 +348,5 @@ const GfxBackendOps GlGfxBackend = {
     gl_open_system,     gl_close_system,     gl_depth_format_fits,      gl_create_device,
     gl_release_device,  gl_buffer_created,   gl_buffer_destroyed,       gl_texture_created,
     gl_texture_destroyed, gl_texture_level_unlocked, gl_clear,          gl_present,
-    gl_read_front_buffer, gl_draw,
+    gl_read_front_buffer, gl_draw,                   gl_create_shaders,         gl_release_shaders,
 };
