@@ -3,6 +3,7 @@
 // a HOOK names the call that belongs in that place.
 #include "app/session.h"
 
+#include "app/camera.h"
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/frame.h"
@@ -10,6 +11,7 @@
 #include "app/session_cars.h"
 #include "cars/mesh.h"
 #include "graphics/scenario.h"
+#include "graphics/scene.h"
 #include "graphics/track.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
@@ -17,6 +19,7 @@
 bool Running = false;
 bool FirstFrame = true;
 bool EngineSoundRestart = false;
+int32_t ViewSlot = 0;
 int32_t DriverCatalogueIndex = 0;
 int32_t CockpitMesh = -1;
 int32_t PylonMesh = -1;
@@ -59,8 +62,7 @@ void run_main_loop() {
 
     // HOOK drive log clock: advance the drive log's millisecond clock by LastFrameMs.
 
-    // HOOK renderer counters: clear the triangles drawn, ground draw calls
-    // and ground state changes of the frame.
+    clear_scene_counters();
 
     poll_controllers();
 
@@ -97,8 +99,10 @@ void run_session(const SessionRequest& request) {
   FirstFrame = true;
   Running = true;
 
-  // 7. HOOK run set-up: free camera off; camera mode 0 until the settings are
-  //    read; acceleration measurement cleared.
+  // 7. Run set-up: free camera off; camera mode 0 until the settings are
+  //    read. HOOK acceleration measurement cleared.
+  reset_cameras();
+  CameraMode = 0;
   // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
   //    the cars slot by slot; when a car cannot be created, return at once.
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
@@ -152,15 +156,17 @@ void run_session(const SessionRequest& request) {
   debug_print("Removing cars...\n");
   release_session_cars();
 
-  // 25. Meshes still loaded (the scenario's objects, the cockpit), then
-  //     HOOK "VisRangeVal: %i\n" (the renderer's view range).
+  // 25. Meshes still loaded (the scenario's objects, the cockpit), then the
+  //     renderer's view range.
   debug_printf("ReObjNum: %i\n", MeshCount);
+  debug_printf("VisRangeVal: %i\n", VisRangeVal);
   report_memory_usage();
 
   // 26. The cockpit and the scenario.
   free_mesh(CockpitMesh);
   CockpitMesh = -1;
   debug_print("Removing Scenario...\n");
+  release_scene_lists();
   release_scenario();
   debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();

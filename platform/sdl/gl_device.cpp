@@ -71,6 +71,11 @@ static bool gl_open_system() {
   GlCapabilities.s3tc = has_extension("GL_EXT_texture_compression_s3tc");
   GlCapabilities.anisotropy =
       has_extension("GL_EXT_texture_filter_anisotropic") || has_extension("GL_ARB_texture_filter_anisotropic");
+  // A software rasteriser filters anisotropically at many times the cost of
+  // trilinear filtering (seconds per frame on llvmpipe): there it is left out,
+  // as on a device without the capability.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe"))) GlCapabilities.anisotropy = false;
   GlCapabilities.max_anisotropy = 1.0f;
   if (GlCapabilities.anisotropy) glGetFloatv(0x84FF, &GlCapabilities.max_anisotropy);  // MAX_TEXTURE_MAX_ANISOTROPY
   glGetIntegerv(GL_MAX_SAMPLES, &GlCapabilities.max_samples);
