@@ -126,15 +126,17 @@ static void find_visible_cells() {
   quick_sort_pairs(VisibleList, VisibleCount);
 }
 
-// Step 4: one item per quad of the visible cells, sorted by texture set.
+// Step 4: one item per quad of the visible cells, sorted by texture set. A
+// border cell repeated beyond the grid brings its quads once per repeat, so
+// the list grows past the world's quad count rather than drop the farther
+// repeats.
 static void build_quad_items() {
   QuadItems.clear();
-  if (QuadItems.capacity() < size_t(quad_count)) QuadItems.reserve(size_t(quad_count));
   for (int32_t k = 0; k < VisibleCount; k++) {
     int32_t entry = VisibleList[k].value >> 16;
     const GridCell& g = grid_cells[VisibleList[k].value & 0xFFFF];
     for (int32_t q = g.first_quad; q < g.first_quad + g.quad_count; q++) {
-      if (q < 0 || q >= quad_count || QuadItems.size() >= size_t(quad_count)) continue;
+      if (q < 0 || q >= quad_count) continue;
       const Quad& quad = quads[q];
       uint64_t key = uint64_t(k) | uint64_t(int32_t(quad.sort_value) + 32768) << 11 |
                      uint64_t(g.vertex_slot & 63) << 27 | uint64_t(quad_shader_type(quad)) << 33;
