@@ -4,12 +4,12 @@
 #include "app/camera.h"
 
 #include "app/config.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
 #include "input/controllers.h"
+#include "track/track.h"
+#include "track/track_lookup.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 #include <cmath>
 

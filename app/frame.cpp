@@ -4,8 +4,8 @@
 
 #include "app/camera.h"
 #include "app/config.h"
-#include "app/services.h"
 #include "app/session.h"
+#include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/scene.h"
 #include "input/controllers.h"
@@ -62,5 +62,6 @@ void run_frame() {
 
   // Presents the picture. render_scene sets PresentTime to its measured stage.
   end_frame();
+  FirstFrame = false;
   PresentTime += elapsed_ms();
 }

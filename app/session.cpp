@@ -7,14 +7,14 @@
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/frame.h"
-#include "app/services.h"
 #include "app/session_cars.h"
-#include "cars/mesh.h"
+#include "common/services.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario.h"
 #include "graphics/scene.h"
-#include "graphics/track.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "track/track.h"
 
 bool Running = false;
 bool FirstFrame = true;
@@ -64,7 +64,7 @@ void run_main_loop() {
 
     clear_scene_counters();
 
-    poll_controllers();
+    poll_controllers(FrameTime);
 
     // Escape held (not only newly pressed) ends the drive after this frame.
     if (Controller.KeyFlags & KEY_FLAG_ESCAPE) Running = false;

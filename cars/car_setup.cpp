@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cars/car_catalogue.h"
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "vehicle/car_state.h"
 
 // Tyre slip parameters every car other than the driver's uses, whatever its file says.

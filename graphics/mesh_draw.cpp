@@ -3,10 +3,10 @@
 // mode, with caches that skip what is already set.
 #include "graphics/mesh_draw.h"
 
-#include "cars/mesh.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
+#include "graphics/mesh.h"
 #include "graphics/scene.h"
-#include "vehicle/vecmath.h"
 
 // Caches of the mesh renderer; -1 means unknown.
 static int32_t LastBlendMode = -1;

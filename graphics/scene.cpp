@@ -2,8 +2,9 @@
 // the ground pass with its state caches, then the sign and object passes.
 #include "graphics/scene.h"
 
-#include "app/services.h"
-#include "cars/mesh.h"
+#include "common/services.h"
+#include "common/sorts.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/mesh_draw.h"
 #include "graphics/scenario.h"

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "vehicle/vecmath.h"
 
 // View range in grid cells around the camera (a circle of this radius).
 const int32_t VisRangeVal = 15;

@@ -3,11 +3,13 @@
 // placed objects drawn farthest first, billboards in runs of one set-up.
 #include "graphics/scene_objects.h"
 
+#include "common/sorts.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/mesh_draw.h"
 #include "graphics/scenario.h"
 #include "graphics/scene.h"
-#include "graphics/track.h"
+#include "track/track.h"
 
 #include <cmath>
 

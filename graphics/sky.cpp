@@ -3,6 +3,7 @@
 // the sun sprite, all as screen-space vertices of one screen batch.
 #include "graphics/sky.h"
 
+#include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "graphics/scene.h"

@@ -46,6 +46,9 @@ bool plat_gfx_device_ready();
 // Memory device only (tests): which depth formats fit, one bit per
 // PlatDepthFormat (default all three).
 void plat_gfx_headless_set_depth_formats(uint32_t mask);
+// Memory device only (tests): shader creation fails with this message (null:
+// it succeeds, the default).
+void plat_gfx_headless_fail_shaders(const char* message);
 
 // ---------------------------------------------------------------------------
 // Vertex and index buffers. A lock hands out memory of the buffer (offset and

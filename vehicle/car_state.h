@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/track_lookup.h"
+#include "track/track_lookup.h"
 #include "vehicle/ground_contact.h"
 #include "vehicle/tyre_marks.h"
 

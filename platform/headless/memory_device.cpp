@@ -3,6 +3,7 @@
 // makes it the front buffer, and draws are only counted.
 #include "platform/gfx_internal.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -105,8 +106,15 @@ static void record(const GfxDraw& d) {
   Draws.push_back(r);
 }
 
-// Shaders are not compiled here: every combination "links".
-static bool memory_create_shaders(char*, int32_t) { return true; }
+// Shaders are not compiled here: every combination "links" unless a test
+// asks for a failure.
+static const char* ShaderFailure = nullptr;
+void plat_gfx_headless_fail_shaders(const char* message) { ShaderFailure = message; }
+static bool memory_create_shaders(char* message, int32_t size) {
+  if (!ShaderFailure) return true;
+  if (size > 0) snprintf(message, size_t(size), "%s", ShaderFailure);
+  return false;
+}
 static void memory_release_shaders() {}
 
 // What was written is always in memory: a draw only clears the buffers' record

@@ -10,7 +10,7 @@
 #include "graphics/device.h"
 #include "input/controllers.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 namespace {
 

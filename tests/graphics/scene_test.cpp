@@ -10,8 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "cars/mesh.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
+#include "graphics/mesh.h"
 #include "graphics/scene.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sky.h"
