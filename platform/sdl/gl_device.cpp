@@ -259,6 +259,7 @@ static bool gl_texture_created(PlatTexture* t) {
   glGenTextures(1, &name);
   if (!name) return false;
   GLenum target = texture_target(t);
+  gl_forget_texture_bindings();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(target, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -275,12 +276,14 @@ static bool gl_texture_created(PlatTexture* t) {
 }
 
 static void gl_texture_destroyed(PlatTexture* t) {
+  gl_forget_texture_bindings();
   if (t->native && DeviceOpen) glDeleteTextures(1, &t->native);
   t->native = 0;
 }
 
 static void gl_texture_level_unlocked(PlatTexture* t, int32_t face, int32_t level) {
   if (!t->native || !DeviceOpen) return;
+  gl_forget_texture_bindings();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(texture_target(t), t->native);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -118,6 +118,14 @@ static FixedProgram Fixed;
 static GLuint Vao = 0;
 static GLuint StreamVbo = 0, StreamIbo = 0;  // draws from memory
 static GLuint Samplers[PlatStageCount];
+// What the last draw left bound and set per stage.
+struct AppliedStage {
+  bool bound, sampled;
+  GLuint plain, cube;
+  uint32_t tss[PLAT_TSS_COUNT];
+  float bias;
+};
+static AppliedStage Applied[PlatStageCount];
 
 static GLuint compile(GLenum type, const char* source) {
   GLuint s = glCreateShader(type);
@@ -177,6 +185,7 @@ bool gl_draw_create() {
   glGenBuffers(1, &StreamVbo);
   glGenBuffers(1, &StreamIbo);
   glGenSamplers(PlatStageCount, Samplers);
+  memset(Applied, 0, sizeof Applied);
   for (int32_t i = 0; i < PlatStageCount; i++) glBindSampler(GLuint(i), Samplers[i]);
   glBindVertexArray(Vao);
   return glGetError() == GL_NO_ERROR;
@@ -276,14 +285,32 @@ static void apply_common_state() {
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+  // Only what changed since the last draw reaches GL: a frame has hundreds of
+  // draws and most share their stages.
   for (int32_t i = 0; i < PlatStageCount; i++) {
     PlatTexture* t = Gfx.textures[i];
     GLuint name = t ? t->native : 0;
-    glActiveTexture(GLenum(GL_TEXTURE0 + i));
-    glBindTexture(GL_TEXTURE_2D, t && !t->cube ? name : 0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, t && t->cube ? name : 0);
-    apply_sampler(i);
+    GLuint plain = t && !t->cube ? name : 0, cube = t && t->cube ? name : 0;
+    AppliedStage& a = Applied[i];
+    if (!a.bound || a.plain != plain || a.cube != cube) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, plain);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+      a.plain = plain;
+      a.cube = cube;
+      a.bound = true;
+    }
+    if (!a.sampled || memcmp(a.tss, Gfx.tss[i], sizeof a.tss) != 0 || a.bias != Gfx.tssf[i][PLAT_TSSF_MIP_LOD_BIAS]) {
+      apply_sampler(i);
+      memcpy(a.tss, Gfx.tss[i], sizeof a.tss);
+      a.bias = Gfx.tssf[i][PLAT_TSSF_MIP_LOD_BIAS];
+      a.sampled = true;
+    }
   }
+}
+
+void gl_forget_texture_bindings() {
+  for (AppliedStage& a : Applied) a.bound = false;
 }
 
 static void apply_fixed_state() {

@@ -26,6 +26,9 @@ void gl_bind_back_buffer();
 bool gl_draw_create();
 void gl_draw_release();
 void gl_draw(const GfxDraw& draw);
+// Texture units were rebound or a texture deleted outside the draws: the next
+// draw binds every stage again.
+void gl_forget_texture_bindings();
 
 // Shader programs (gl_shaders.cpp).
 bool gl_create_shaders(char* message, int32_t size);
