@@ -2,11 +2,16 @@
 // call that belongs in that place.
 #include "app/frame.h"
 
+#include "app/camera.h"
+#include "app/config.h"
 #include "app/session.h"
 #include "app/sound_cues.h"
 #include "app/simulation.h"
 #include "common/services.h"
 #include "graphics/device.h"
+#include "graphics/scene.h"
+#include "input/controllers.h"
+#include "vehicle/car_state.h"
 
 uint32_t SimTime = 0;
 uint32_t CarsTime = 0;
@@ -16,19 +21,32 @@ uint32_t ParticleTime = 0;
 uint32_t PresentTime = 0;
 
 void run_frame() {
-  // HOOK handle_commands(): the experimenter's keyboard commands.
+  // HOOK handle_commands(): the experimenter's keyboard commands. Until they
+  // land, the screenshot (P) and free camera (V) keys are taken here.
+  uint32_t pressed = keys_pressed();
+  if (pressed & KEY_FLAG_V) toggle_free_camera();
+  if (pressed & KEY_FLAG_P) save_screenshot();
 
   elapsed_ms();  // starts the stage clock
 
   if (FreeCameraOn) {
-    // HOOK update_free_camera().
+    update_free_camera();
   } else {
     simulation_step();
-    // HOOK update_follow_camera().
+    update_follow_camera(ViewSlot);
   }
   SimTime = elapsed_ms();
 
-  // HOOK render_scene().
+  SceneFrame scene = {};
+  scene.view_track_dist = ViewSlot >= 0 && ViewSlot < CarCount ? Cars[ViewSlot].track.track_dist : 0.0f;
+  scene.sign_view_dist = SignViewDist;
+  scene.signs_on = !LeadCarOn;
+  scene.first_frame = FirstFrame;
+  scene.pylon_mesh = PylonMesh;
+  scene.sign_mesh = SignMesh;
+  render_scene(scene);
+  PresentTime = SceneStatistics.stage_ms[2];
+  ParticleTime = SceneStatistics.stage_ms[3];
   elapsed_ms();
 
   // HOOK draw the cars, slot 0 first: all but the viewed car, and that one

@@ -3,6 +3,7 @@
 // a HOOK names the call that belongs in that place.
 #include "app/session.h"
 
+#include "app/camera.h"
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/crash_sounds.h"
@@ -14,6 +15,7 @@
 #include "common/services.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario.h"
+#include "graphics/scene.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
 #include "platform/plat_script.h"
@@ -75,8 +77,7 @@ void run_main_loop() {
 
     advance_drive_log_clock(d);
 
-    // HOOK renderer counters: clear the triangles drawn, ground draw calls
-    // and ground state changes of the frame.
+    clear_scene_counters();
 
     poll_controllers(FrameTime);
 
@@ -115,9 +116,10 @@ void run_session(const SessionRequest& request) {
   FirstFrame = true;
   Running = true;
 
-  // 7. Free camera off. HOOK run set-up: camera mode 0 until the settings
-  //    are read; acceleration measurement cleared.
-  FreeCameraOn = false;
+  // 7. Run set-up: free camera off; camera mode 0 until the settings are
+  //    read. HOOK acceleration measurement cleared.
+  reset_cameras();
+  CameraMode = 0;
   // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
   //    the cars slot by slot; when a car cannot be created, return at once.
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
@@ -192,15 +194,17 @@ void run_session(const SessionRequest& request) {
   debug_print("Removing cars...\n");
   release_session_cars();
 
-  // 25. Meshes still loaded (the scenario's objects, the cockpit), then
-  //     HOOK "VisRangeVal: %i\n" (the renderer's view range).
+  // 25. Meshes still loaded (the scenario's objects, the cockpit), then the
+  //     renderer's view range.
   debug_printf("ReObjNum: %i\n", MeshCount);
+  debug_printf("VisRangeVal: %i\n", VisRangeVal);
   report_memory_usage();
 
   // 26. The cockpit and the scenario.
   free_mesh(CockpitMesh);
   CockpitMesh = -1;
   debug_print("Removing Scenario...\n");
+  release_scene_lists();
   release_scenario();
   debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();

@@ -12,7 +12,6 @@
 #include "vehicle/car_state.h"
 #include "vehicle/step_car.h"
 
-bool FreeCameraOn = false;
 
 // A respawned car stands this far (world units, 2.5 m) to the side of the
 // centre line, on the right (the track's lateral axis).

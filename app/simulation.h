@@ -3,9 +3,6 @@
 // respawn of cars that lost the road.
 #pragma once
 
-// Free camera (V key): the world stands still, no step runs, no log lines.
-extern bool FreeCameraOn;
-
 // One step of all cars by FrameTime.
 void simulation_step();
 // Sets the car in slot back onto the road at its cursor's track point, 2.5 m

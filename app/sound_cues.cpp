@@ -4,9 +4,9 @@
 // the camera; then the mixer runs.
 #include "app/sound_cues.h"
 
+#include "app/camera.h"
 #include "app/config.h"
 #include "app/session.h"
-#include "app/simulation.h"
 #include "graphics/device.h"
 #include "sound/mixer.h"
 #include "sound/voices.h"

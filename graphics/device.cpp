@@ -158,6 +158,19 @@ bool init_graphics(int32_t xres, int32_t yres) {
   debug_print("Loading Std-Textures...\n");
   for (const StdTexture& s : StdTextures) *s.texture = load_texture_or_warn(s.file, "stdstuff", s.compressed, nullptr);
 
+  // A shader that does not compile would leave the picture black: the
+  // start-up stops here with the compiler's words instead.
+  report_memory_usage();
+  debug_print("Creating Shaders...\n");
+  char message[2048];
+  if (!plat_gfx_create_shaders(message, int32_t(sizeof message))) {
+    debug_print("CreateVertexShader() failed !\n");
+    debug_print(message);
+    debug_print("\n");
+    release_graphics();
+    return false;
+  }
+
   report_memory_usage();
   debug_print("Creating Cubetextures...\n");
   for (PlatTexture*& cube : EnvCubes) cube = plat_create_cube_texture(EnvCubeEdge, EnvCubeLevels, PLAT_FORMAT_A8R8G8B8);
@@ -171,6 +184,9 @@ void release_graphics() {
   for (int32_t i = int32_t(sizeof StdTextures / sizeof StdTextures[0]) - 1; i >= 0; i--)
     release_texture(StdTextures[i].texture);
   for (PlatTexture*& cube : EnvCubes) release_texture(&cube);
+  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
+  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
+  plat_gfx_release_shaders();
   plat_gfx_set_vertex_format(PLAT_VERTEX_NONE);
   plat_release_vertex_buffer(WorldBatch.buffer);
   plat_release_vertex_buffer(ScreenBatch.buffer);
@@ -188,6 +204,8 @@ void end_frame() {
   plat_gfx_set_stream_source(nullptr, 0);
   plat_gfx_set_indices(nullptr, 0);
   plat_gfx_set_vertex_format(PLAT_VERTEX_NONE);
+  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
+  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
   for (int32_t stage = 0; stage < PlatStageCount; stage++) plat_gfx_set_texture(stage, nullptr);
   plat_gfx_end_scene();
   plat_gfx_present();

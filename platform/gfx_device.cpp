@@ -87,6 +87,7 @@ bool plat_gfx_create_device(const PlatPresentParams& params) {
 
 void plat_gfx_release_device() {
   if (!DeviceReady) return;
+  Backend->release_shaders();
   Backend->release_device();
   DeviceReady = false;
   memset(&Gfx, 0, sizeof Gfx);
@@ -161,10 +162,58 @@ uint32_t gfx_vertices_for(PlatPrimitive type, uint32_t primitive_count) {
   return type == PLAT_TRIANGLE_LIST ? primitive_count * 3 : primitive_count + 2;
 }
 
+uint32_t plat_vertex_shader_stride(PlatVertexShader vs) {
+  if (vs == PLAT_VS_NONE || uint32_t(vs) >= PLAT_VS_COUNT) return 0;
+  return vs == PLAT_VS_BILLBOARD ? 48 : 32;
+}
+
+bool plat_gfx_create_shaders(char* message, int32_t size) {
+  if (size > 0) message[0] = 0;
+  if (!DeviceReady) return false;
+  return Backend->create_shaders(message, size);
+}
+void plat_gfx_release_shaders() {
+  if (!DeviceReady) return;
+  Gfx.vs = PLAT_VS_NONE;
+  Gfx.ps = PLAT_PS_NONE;
+  Backend->release_shaders();
+}
+void plat_gfx_set_vertex_shader(PlatVertexShader vs) {
+  Gfx.vs = uint32_t(vs) < PLAT_VS_COUNT ? vs : PLAT_VS_NONE;
+}
+void plat_gfx_set_pixel_shader(PlatPixelShader ps) {
+  Gfx.ps = uint32_t(ps) < PLAT_PS_COUNT ? ps : PLAT_PS_NONE;
+}
+PlatVertexShader plat_gfx_vertex_shader() { return Gfx.vs; }
+PlatPixelShader plat_gfx_pixel_shader() { return Gfx.ps; }
+
+static void set_constants(float (*regs)[4], int32_t reg_count, int32_t first, const float* values, int32_t count) {
+  if (!values || first < 0) return;
+  for (int32_t i = 0; i < count && first + i < reg_count; i++) memcpy(regs[first + i], values + 4 * i, 16);
+}
+void plat_gfx_set_vs_constants(int32_t first, const float* values, int32_t count) {
+  set_constants(Gfx.vs_const, PlatVertexConstantCount, first, values, count);
+}
+void plat_gfx_set_ps_constants(int32_t first, const float* values, int32_t count) {
+  set_constants(Gfx.ps_const, PlatPixelConstantCount, first, values, count);
+}
+const float* plat_gfx_vs_constant(int32_t reg) {
+  return reg >= 0 && reg < PlatVertexConstantCount ? Gfx.vs_const[reg] : nullptr;
+}
+const float* plat_gfx_ps_constant(int32_t reg) {
+  return reg >= 0 && reg < PlatPixelConstantCount ? Gfx.ps_const[reg] : nullptr;
+}
+
 // A draw reaches the backend only when everything it reads is in range, so a
-// caller's wrong count never makes the device read outside a buffer.
+// caller's wrong count never makes the device read outside a buffer. A shader
+// draw needs both shaders and a stride that fits the declaration.
 static void submit(const GfxDraw& d) {
-  if (!DeviceReady || d.primitive_count == 0 || Gfx.vertex_format == PLAT_VERTEX_NONE) return;
+  if (!DeviceReady || d.primitive_count == 0) return;
+  if (Gfx.vs != PLAT_VS_NONE) {
+    if (Gfx.ps == PLAT_PS_NONE || d.stride < plat_vertex_shader_stride(Gfx.vs)) return;
+  } else if (Gfx.vertex_format == PLAT_VERTEX_NONE) {
+    return;
+  }
   if (!d.vertices) {
     if (!Gfx.stream || Gfx.stride == 0 || Gfx.stream->b.locked) return;
     uint64_t end = (uint64_t(d.first_vertex) + (d.indexed ? Gfx.base_vertex : 0) + d.vertex_count) * Gfx.stride;

@@ -80,6 +80,10 @@ struct GfxState {
   GfxViewport viewport;
   int32_t back_width, back_height;
   bool in_scene;
+  PlatVertexShader vs;
+  PlatPixelShader ps;
+  float vs_const[PlatVertexConstantCount][4];
+  float ps_const[PlatPixelConstantCount][4];
 };
 extern GfxState Gfx;
 
@@ -115,6 +119,9 @@ struct GfxBackendOps {
   // The front buffer as 0xAARRGGBB, rows from the top, width x height.
   bool (*read_front_buffer)(uint32_t* pixels, int32_t width, int32_t height);
   void (*draw)(const GfxDraw& draw);
+  // Compiles the shaders and links the programs; false with the reason.
+  bool (*create_shaders)(char* message, int32_t size);
+  void (*release_shaders)();
 };
 
 extern const GfxBackendOps MemoryGfxBackend;  // platform/headless

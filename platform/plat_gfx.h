@@ -50,6 +50,9 @@ void plat_gfx_headless_set_depth_formats(uint32_t mask);
 // (larger ones are refused, as a device short of memory does); 0 = no limit
 // of its own, the default.
 void plat_gfx_headless_set_buffer_limit(uint32_t bytes);
+// Memory device only (tests): shader creation fails with this message (null:
+// it succeeds, the default).
+void plat_gfx_headless_fail_shaders(const char* message);
 
 // ---------------------------------------------------------------------------
 // Vertex and index buffers. A lock hands out memory of the buffer (offset and
@@ -238,6 +241,73 @@ void plat_gfx_set_transform(PlatTransform which, const float m[16]);
 void plat_gfx_set_viewport(int32_t x, int32_t y, int32_t width, int32_t height, float min_z, float max_z);
 
 // ---------------------------------------------------------------------------
+// Shader programs. Each vertex shader reads one vertex declaration (stream 0)
+// and writes a clip position, a fog distance (the length of the clip-space
+// x, y, z), two colours D0, D1 and four texture coordinates T0 ... T3; each
+// pixel shader combines the textures of stages 0 ... 3 (cube or plain, as
+// the shader expects) and D0. Constant registers: vertex c0 ... c31 and pixel
+// c0 ... c7, four floats each, kept by the device between draws. A draw with a
+// vertex shader set ignores the fixed-function vertex format; it needs a
+// pixel shader too (a draw with only one of them draws nothing). Fog, alpha
+// test, blending, depth and culling apply to shader draws as to the others;
+// the fog distance is the shader's.
+
+enum PlatVertexShader {
+  PLAT_VS_NONE,
+  PLAT_VS_GROUND3,         // world vertex: three planar layers, c25 translation
+  PLAT_VS_GROUND_UV,       // world vertex: two uv layers, one planar
+  PLAT_VS_REFLECT,         // world vertex: normal, reflection, uv, uv
+  PLAT_VS_REFLECT2,        // world vertex: normal, reflection, uv, reflection
+  PLAT_VS_REFLECT_PLANAR,  // world vertex: normal, reflection, uv, planar
+  PLAT_VS_MESH,            // mesh vertex: world normal, texture matrix, reflection
+  PLAT_VS_BILLBOARD,       // billboard vertex: corner turned towards the viewer
+  PLAT_VS_COUNT
+};
+enum PlatPixelShader {
+  PLAT_PS_NONE,
+  PLAT_PS_GROUND3,
+  PLAT_PS_GROUND3B,
+  PLAT_PS_ENV_GLOSS,
+  PLAT_PS_GLINT,
+  PLAT_PS_GLINT_ENV2,
+  PLAT_PS_GLINT_MIX,
+  PLAT_PS_GLINT_MIX_ALPHA,
+  PLAT_PS_BILLBOARD,
+  PLAT_PS_MESH0,  // the six mesh material variants, PLAT_PS_MESH0 + variant
+  PLAT_PS_MESH1,
+  PLAT_PS_MESH2,
+  PLAT_PS_MESH3,
+  PLAT_PS_MESH4,
+  PLAT_PS_MESH5,
+  PLAT_PS_COUNT
+};
+const int32_t PlatVertexConstantCount = 32;
+const int32_t PlatPixelConstantCount = 8;
+
+// Vertex declarations (bytes per vertex): world 32 (f32 x 3 position, colour =
+// packed normal, f32 x 2 uv, colour of layer weights and shade, colour), mesh
+// 32 (f32 x 3 position, f32 x 3 normal, f32 x 2 uv), billboard 48 (f32 x 3
+// corner, f32 x 3 object position, f32 x 3 normal, f32 x 2 uv, colour).
+// Colours are 0xAARRGGBB read as r, g, b, a in 0 ... 1.
+uint32_t plat_vertex_shader_stride(PlatVertexShader vs);
+
+// Creates every shader and links the combinations the renderer uses. False
+// when one fails; message then holds the shader's name and the compiler's or
+// linker's output.
+bool plat_gfx_create_shaders(char* message, int32_t size);
+void plat_gfx_release_shaders();  // also done by plat_gfx_release_device
+void plat_gfx_set_vertex_shader(PlatVertexShader vs);
+void plat_gfx_set_pixel_shader(PlatPixelShader ps);
+PlatVertexShader plat_gfx_vertex_shader();
+PlatPixelShader plat_gfx_pixel_shader();
+// count registers of four floats from register first; registers beyond the
+// last are ignored.
+void plat_gfx_set_vs_constants(int32_t first, const float* values, int32_t count);
+void plat_gfx_set_ps_constants(int32_t first, const float* values, int32_t count);
+const float* plat_gfx_vs_constant(int32_t reg);  // four floats; null out of range
+const float* plat_gfx_ps_constant(int32_t reg);
+
+// ---------------------------------------------------------------------------
 // Frames and draws.
 
 void plat_gfx_begin_scene();
@@ -269,6 +339,25 @@ struct PlatGfxStats {
   uint64_t texture_uploads;  // levels sent to the device on unlock
 };
 PlatGfxStats plat_gfx_stats();
+
+// Memory device only (tests): every draw that reached the device since the
+// last clear of the record, with the state it drew with (at most 1 << 20).
+struct PlatDrawRecord {
+  PlatVertexShader vs;
+  PlatPixelShader ps;
+  PlatVertexFormat vertex_format;
+  PlatTexture* textures[PlatStageCount];
+  const void* stream;   // the bound vertex buffer, null for memory draws
+  uint32_t first_vertex, vertex_count, first_index, primitive_count;
+  bool indexed;
+  float vs_c25[4];      // vertex register c25 (the ground's repeat offset)
+  float vs_c16[4];      // first row of the transposed view-projection
+  float vs_c4[4], vs_c5[4], vs_c6[4], vs_c7[4];  // the mesh's world matrix (transposed)
+  uint32_t alpha_blend, alpha_test, depth_write, fog;
+};
+void plat_gfx_headless_record_draws(bool on);   // starts (clearing) or stops the record
+int32_t plat_gfx_headless_draw_count();
+const PlatDrawRecord* plat_gfx_headless_draws();
 
 // ---------------------------------------------------------------------------
 // Image surfaces in system memory (32-bit ARGB): the screenshot surface.

@@ -3,7 +3,10 @@
 // makes it the front buffer, and draws are only counted.
 #include "platform/gfx_internal.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 static uint32_t DepthFormats = 7;  // one bit per PlatDepthFormat
 static uint32_t BufferLimit = 0;   // bytes; 0 = none
@@ -67,9 +70,59 @@ static bool memory_read_front_buffer(uint32_t* pixels, int32_t width, int32_t he
   return true;
 }
 
+static bool Recording = false;
+static std::vector<PlatDrawRecord> Draws;
+static const size_t DrawRecordLimit = size_t(1) << 20;
+
+void plat_gfx_headless_record_draws(bool on) {
+  Recording = on;
+  Draws.clear();
+  if (!on) Draws.shrink_to_fit();
+}
+int32_t plat_gfx_headless_draw_count() { return int32_t(Draws.size()); }
+const PlatDrawRecord* plat_gfx_headless_draws() { return Draws.data(); }
+
+static void record(const GfxDraw& d) {
+  if (!Recording || Draws.size() >= DrawRecordLimit) return;
+  PlatDrawRecord r = {};
+  r.vs = Gfx.vs;
+  r.ps = Gfx.ps;
+  r.vertex_format = Gfx.vertex_format;
+  for (int32_t i = 0; i < PlatStageCount; i++) r.textures[i] = Gfx.textures[i];
+  r.stream = d.vertices ? nullptr : Gfx.stream;
+  r.first_vertex = d.first_vertex;
+  r.vertex_count = d.vertex_count;
+  r.first_index = d.first_index;
+  r.primitive_count = d.primitive_count;
+  r.indexed = d.indexed;
+  memcpy(r.vs_c25, Gfx.vs_const[25], 16);
+  memcpy(r.vs_c16, Gfx.vs_const[16], 16);
+  memcpy(r.vs_c4, Gfx.vs_const[4], 16);
+  memcpy(r.vs_c5, Gfx.vs_const[5], 16);
+  memcpy(r.vs_c6, Gfx.vs_const[6], 16);
+  memcpy(r.vs_c7, Gfx.vs_const[7], 16);
+  r.alpha_blend = Gfx.rs[PLAT_RS_ALPHA_BLEND];
+  r.alpha_test = Gfx.rs[PLAT_RS_ALPHA_TEST];
+  r.depth_write = Gfx.rs[PLAT_RS_DEPTH_WRITE];
+  r.fog = Gfx.rs[PLAT_RS_FOG];
+  Draws.push_back(r);
+}
+
+// Shaders are not compiled here: every combination "links" unless a test
+// asks for a failure.
+static const char* ShaderFailure = nullptr;
+void plat_gfx_headless_fail_shaders(const char* message) { ShaderFailure = message; }
+static bool memory_create_shaders(char* message, int32_t size) {
+  if (!ShaderFailure) return true;
+  if (size > 0) snprintf(message, size_t(size), "%s", ShaderFailure);
+  return false;
+}
+static void memory_release_shaders() {}
+
 // What was written is always in memory: a draw only clears the buffers' record
 // of bytes not yet sent.
-static void memory_draw(const GfxDraw&) {
+static void memory_draw(const GfxDraw& d) {
+  record(d);
   if (Gfx.stream) Gfx.stream->b.dirty_lo = Gfx.stream->b.dirty_hi = 0;
   if (Gfx.indices) Gfx.indices->b.dirty_lo = Gfx.indices->b.dirty_hi = 0;
 }
@@ -78,5 +131,5 @@ const GfxBackendOps MemoryGfxBackend = {
     memory_open_system,     memory_close_system,      memory_depth_format_fits,      memory_create_device,
     memory_release_device,  memory_buffer_created,    memory_buffer_destroyed,       memory_texture_created,
     memory_texture_destroyed, memory_texture_level_unlocked, memory_clear,           memory_present,
-    memory_read_front_buffer, memory_draw,
+    memory_read_front_buffer, memory_draw,            memory_create_shaders,   memory_release_shaders,
 };

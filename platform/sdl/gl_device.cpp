@@ -71,6 +71,11 @@ static bool gl_open_system() {
   GlCapabilities.s3tc = has_extension("GL_EXT_texture_compression_s3tc");
   GlCapabilities.anisotropy =
       has_extension("GL_EXT_texture_filter_anisotropic") || has_extension("GL_ARB_texture_filter_anisotropic");
+  // A software rasteriser filters anisotropically at many times the cost of
+  // trilinear filtering (seconds per frame on llvmpipe): there it is left out,
+  // as on a device without the capability.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe"))) GlCapabilities.anisotropy = false;
   GlCapabilities.max_anisotropy = 1.0f;
   if (GlCapabilities.anisotropy) glGetFloatv(0x84FF, &GlCapabilities.max_anisotropy);  // MAX_TEXTURE_MAX_ANISOTROPY
   glGetIntegerv(GL_MAX_SAMPLES, &GlCapabilities.max_samples);
@@ -182,6 +187,7 @@ static bool gl_create_device(const PlatPresentParams& p) {
 
 static void gl_release_device() {
   if (!DeviceOpen) return;
+  gl_release_shaders();
   gl_draw_release();
   delete_frames();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -253,6 +259,7 @@ static bool gl_texture_created(PlatTexture* t) {
   glGenTextures(1, &name);
   if (!name) return false;
   GLenum target = texture_target(t);
+  gl_forget_texture_bindings();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(target, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -269,12 +276,14 @@ static bool gl_texture_created(PlatTexture* t) {
 }
 
 static void gl_texture_destroyed(PlatTexture* t) {
+  gl_forget_texture_bindings();
   if (t->native && DeviceOpen) glDeleteTextures(1, &t->native);
   t->native = 0;
 }
 
 static void gl_texture_level_unlocked(PlatTexture* t, int32_t face, int32_t level) {
   if (!t->native || !DeviceOpen) return;
+  gl_forget_texture_bindings();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(texture_target(t), t->native);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -347,5 +356,5 @@ const GfxBackendOps GlGfxBackend = {
     gl_open_system,     gl_close_system,     gl_depth_format_fits,      gl_create_device,
     gl_release_device,  gl_buffer_created,   gl_buffer_destroyed,       gl_texture_created,
     gl_texture_destroyed, gl_texture_level_unlocked, gl_clear,          gl_present,
-    gl_read_front_buffer, gl_draw,
+    gl_read_front_buffer, gl_draw,                   gl_create_shaders,         gl_release_shaders,
 };

@@ -118,6 +118,14 @@ static FixedProgram Fixed;
 static GLuint Vao = 0;
 static GLuint StreamVbo = 0, StreamIbo = 0;  // draws from memory
 static GLuint Samplers[PlatStageCount];
+// What the last draw left bound and set per stage.
+struct AppliedStage {
+  bool bound, sampled;
+  GLuint plain, cube;
+  uint32_t tss[PLAT_TSS_COUNT];
+  float bias;
+};
+static AppliedStage Applied[PlatStageCount];
 
 static GLuint compile(GLenum type, const char* source) {
   GLuint s = glCreateShader(type);
@@ -177,6 +185,7 @@ bool gl_draw_create() {
   glGenBuffers(1, &StreamVbo);
   glGenBuffers(1, &StreamIbo);
   glGenSamplers(PlatStageCount, Samplers);
+  memset(Applied, 0, sizeof Applied);
   for (int32_t i = 0; i < PlatStageCount; i++) glBindSampler(GLuint(i), Samplers[i]);
   glBindVertexArray(Vao);
   return glGetError() == GL_NO_ERROR;
@@ -242,7 +251,11 @@ static void apply_sampler(int32_t stage) {
   }
 }
 
-static void apply_fixed_state() {
+// Depth, culling, blending, the viewport and every stage's texture and
+// sampler: shared by the fixed-function and the shader draws. A texture is
+// bound to its own target, so a stage that a shader reads as a cube sees no
+// texture when a plain one is set there (and the other way round).
+static void apply_common_state() {
   const uint32_t* rs = Gfx.rs;
   const GfxViewport& v = Gfx.viewport;
   glViewport(v.x, Gfx.back_height - v.y - v.height, v.width, v.height);
@@ -272,6 +285,37 @@ static void apply_fixed_state() {
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+  // Only what changed since the last draw reaches GL: a frame has hundreds of
+  // draws and most share their stages.
+  for (int32_t i = 0; i < PlatStageCount; i++) {
+    PlatTexture* t = Gfx.textures[i];
+    GLuint name = t ? t->native : 0;
+    GLuint plain = t && !t->cube ? name : 0, cube = t && t->cube ? name : 0;
+    AppliedStage& a = Applied[i];
+    if (!a.bound || a.plain != plain || a.cube != cube) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, plain);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+      a.plain = plain;
+      a.cube = cube;
+      a.bound = true;
+    }
+    if (!a.sampled || memcmp(a.tss, Gfx.tss[i], sizeof a.tss) != 0 || a.bias != Gfx.tssf[i][PLAT_TSSF_MIP_LOD_BIAS]) {
+      apply_sampler(i);
+      memcpy(a.tss, Gfx.tss[i], sizeof a.tss);
+      a.bias = Gfx.tssf[i][PLAT_TSSF_MIP_LOD_BIAS];
+      a.sampled = true;
+    }
+  }
+}
+
+void gl_forget_texture_bindings() {
+  for (AppliedStage& a : Applied) a.bound = false;
+}
+
+static void apply_fixed_state() {
+  const uint32_t* rs = Gfx.rs;
+  const GfxViewport& v = Gfx.viewport;
   glUseProgram(Fixed.program);
   glUniform1i(Fixed.screen, Gfx.vertex_format == PLAT_VERTEX_SCREEN ? 1 : 0);
   glUniform4f(Fixed.viewport, float(v.x), float(v.y), float(v.width), float(v.height));
@@ -307,11 +351,7 @@ static void apply_fixed_state() {
     aop[i * 3 + 2] = GLint(s[PLAT_TSS_ALPHA_ARG2]);
     PlatTexture* t = Gfx.textures[i];
     // Cube textures only serve the shader programs.
-    bool usable = t && !t->cube && t->native;
-    has[i] = usable ? 1 : 0;
-    glActiveTexture(GLenum(GL_TEXTURE0 + i));
-    glBindTexture(GL_TEXTURE_2D, usable ? t->native : 0);
-    apply_sampler(i);
+    has[i] = t && !t->cube && t->native ? 1 : 0;
   }
   glUniform3iv(Fixed.colour_op, PlatStageCount, cop);
   glUniform3iv(Fixed.alpha_op, PlatStageCount, aop);
@@ -346,27 +386,41 @@ static void flush(GfxBuffer* b, uint64_t lo, uint64_t hi) {
   else if (e == b->dirty_hi) b->dirty_hi = s;
 }
 
+struct Attribute {
+  GLint size;    // components, or GL_BGRA for a packed colour
+  uint32_t offset;
+};
+// Inputs v0 ... v4 (locations 0 ... 4) of each layout; size 0 ends a list.
+static const Attribute ScreenLayout[5] = {{4, 0}, {GL_BGRA, 16}, {GL_BGRA, 20}, {2, 24}, {0, 0}};
+// The fixed world layout has no specular input: location 2 reads zero.
+static const Attribute WorldFixedLayout[5] = {{3, 0}, {GL_BGRA, 12}, {0, 0}, {2, 16}, {0, 0}};
+static const Attribute WorldDeclLayout[5] = {{3, 0}, {GL_BGRA, 12}, {2, 16}, {GL_BGRA, 24}, {GL_BGRA, 28}};
+static const Attribute MeshDeclLayout[5] = {{3, 0}, {3, 12}, {2, 24}, {0, 0}, {0, 0}};
+static const Attribute BillboardDeclLayout[5] = {{3, 0}, {3, 12}, {3, 24}, {2, 36}, {GL_BGRA, 44}};
+
+static const Attribute* current_layout() {
+  switch (Gfx.vs) {
+    case PLAT_VS_NONE: return Gfx.vertex_format == PLAT_VERTEX_SCREEN ? ScreenLayout : WorldFixedLayout;
+    case PLAT_VS_MESH: return MeshDeclLayout;
+    case PLAT_VS_BILLBOARD: return BillboardDeclLayout;
+    default: return WorldDeclLayout;
+  }
+}
+
 static void set_attributes(GLuint vbo, uintptr_t base, uint32_t stride) {
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  const void* p0 = reinterpret_cast<const void*>(base);
-  if (Gfx.vertex_format == PLAT_VERTEX_SCREEN) {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, GLsizei(stride), p0);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<const void*>(base + 16));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<const void*>(base + 20));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<const void*>(base + 24));
-  } else {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), p0);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<const void*>(base + 12));
-    glDisableVertexAttribArray(2);
-    glVertexAttrib4f(2, 0, 0, 0, 0);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<const void*>(base + 16));
+  const Attribute* layout = current_layout();
+  for (GLuint i = 0; i < 5; i++) {
+    const Attribute& a = layout[i];
+    if (a.size == 0) {
+      glDisableVertexAttribArray(i);
+      glVertexAttrib4f(i, 0, 0, 0, 0);
+      continue;
+    }
+    glEnableVertexAttribArray(i);
+    const void* p = reinterpret_cast<const void*>(base + a.offset);
+    if (a.size == GL_BGRA) glVertexAttribPointer(i, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), p);
+    else glVertexAttribPointer(i, a.size, GL_FLOAT, GL_FALSE, GLsizei(stride), p);
   }
 }
 
@@ -392,12 +446,17 @@ static bool index_range(const uint16_t* idx, uint32_t count, uint64_t base, uint
 }
 
 void gl_draw(const GfxDraw& d) {
-  bool screen = Gfx.vertex_format == PLAT_VERTEX_SCREEN;
-  if (!screen && Gfx.vertex_format != PLAT_VERTEX_WORLD) return;
-  if (d.stride < (screen ? 32u : 24u)) return;
   gl_bind_back_buffer();
   glBindVertexArray(Vao);
-  apply_fixed_state();
+  if (Gfx.vs != PLAT_VS_NONE) {
+    if (!gl_use_shader_program()) return;
+  } else {
+    bool screen = Gfx.vertex_format == PLAT_VERTEX_SCREEN;
+    if (!screen && Gfx.vertex_format != PLAT_VERTEX_WORLD) return;
+    if (d.stride < (screen ? 32u : 24u)) return;
+    apply_fixed_state();
+  }
+  apply_common_state();
   GLenum mode = primitive_mode(d.type);
   uint32_t lo = 0, hi = 0;
 

@@ -26,3 +26,13 @@ void gl_bind_back_buffer();
 bool gl_draw_create();
 void gl_draw_release();
 void gl_draw(const GfxDraw& draw);
+// Texture units were rebound or a texture deleted outside the draws: the next
+// draw binds every stage again.
+void gl_forget_texture_bindings();
+
+// Shader programs (gl_shaders.cpp).
+bool gl_create_shaders(char* message, int32_t size);
+void gl_release_shaders();
+// Uses the program of the set vertex and pixel shader with the recorded
+// constants, fog and alpha test; false when the pair does not link.
+bool gl_use_shader_program();

@@ -1,6 +1,7 @@
 // The drive log: file name, headers, the exact line and record formats, the
 // gap across the start line, sections, the clock, flushing, and the stream
 // against loopback recorders that refuse, close or stop reading.
+#include "app/camera.h"
 #include "app/config.h"
 #include "app/drive_log.h"
 #include "app/frame.h"

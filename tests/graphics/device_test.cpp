@@ -60,6 +60,7 @@ TEST_F(DeviceTest, SetUpWithoutConfigurationOrTexturesRunsAt800x600) {
             " Loading \"particle1.tga\" failed !\n"
             " Loading \"Pfeile.tga\" failed !\n"
             " Loading \"Tacho1.tga\" failed !\n"
+            "Creating Shaders...\n"
             "Creating Cubetextures...\n"
             "Direct3D ready !\n");
   EXPECT_EQ(Xres, 800);
@@ -108,6 +109,21 @@ TEST_F(DeviceTest, NoFittingDepthFormatRefusesTheSetUp) {
   // Only the 16-bit format: still a device.
   plat_gfx_headless_set_depth_formats(1u << PLAT_DEPTH_16);
   EXPECT_TRUE(init_graphics(800, 600));
+}
+
+TEST_F(DeviceTest, AShaderThatFailsStopsTheSetUpWithTheCompilersMessage) {
+  DebugCapture debug;
+  plat_gfx_headless_fail_shaders("ps_glint: 0:12(3): error: syntax error");
+  bool ok = init_graphics(800, 600);
+  plat_gfx_headless_fail_shaders(nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(plat_gfx_device_ready());
+  std::string text = without_memory_lines(debug.text());
+  EXPECT_NE(text.find("Creating Shaders...\nCreateVertexShader() failed !\n"
+                      "ps_glint: 0:12(3): error: syntax error\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Direct3D ready"), std::string::npos);
 }
 
 TEST_F(DeviceTest, CameraDefaultsAndProjection) {

@@ -368,3 +368,71 @@ TEST_F(RenderTest, ScreenshotsAreNumberedBmpFilesOfTheFrontBuffer) {
   EXPECT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0004.BMP"));
   EXPECT_FALSE(std::filesystem::exists("ScreenShots/ScrShot0003.BMP"));
 }
+
+TEST_F(RenderTest, EveryShaderCompilesAndLinks) {
+  char message[2048] = "unchanged";
+  EXPECT_TRUE(plat_gfx_create_shaders(message, int32_t(sizeof message))) << message;
+  EXPECT_STREQ(message, "");
+}
+
+// A mesh shader draw with known constants and environment cube 0 of one
+// colour: ps_mesh0 gives 2 (c0 T0 + c1 + c3 T2) where the reflection cubes
+// are empty and the vertex colour D is zero (c24 = 0).
+TEST_F(RenderTest, MeshShaderDrawsWithItsConstantRegisters) {
+  PlatTexture* cube = EnvCubes[0];
+  for (int32_t face = 0; face < 6; face++)
+    for (int32_t level = 0; level < plat_texture_level_count(cube); level++) {
+      PlatLockedLevel l;
+      ASSERT_TRUE(plat_lock_texture(cube, face, level, PLAT_LOCK_NORMAL, &l));
+      for (uint32_t i = 0; i + 3 < l.size; i += 4) {
+        l.bits[i] = 255;      // blue
+        l.bits[i + 1] = 128;  // green
+        l.bits[i + 2] = 128;  // red
+        l.bits[i + 3] = 128;
+      }
+      plat_unlock_texture(cube, face, level);
+    }
+  PlatVertexBuffer* vb = plat_create_vertex_buffer(4 * 32, PLAT_BUFFER_STATIC);
+  PlatIndexBuffer* ib = plat_create_index_buffer(12, PLAT_BUFFER_STATIC);
+  float* v = static_cast<float*>(plat_lock_vertex_buffer(vb, 0, 0, PLAT_LOCK_NORMAL));
+  const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  for (int i = 0; i < 4; i++) {
+    const float vertex[8] = {corners[i][0], corners[i][1], 0.5f, 0, 0, 1, 0, 0};
+    memcpy(v + 8 * i, vertex, sizeof vertex);
+  }
+  plat_unlock_vertex_buffer(vb);
+  uint16_t* idx = static_cast<uint16_t*>(plat_lock_index_buffer(ib, 0, 0, PLAT_LOCK_NORMAL));
+  const uint16_t tris[6] = {0, 1, 2, 0, 2, 3};
+  memcpy(idx, tris, sizeof tris);
+  plat_unlock_index_buffer(ib);
+
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  plat_gfx_set_vs_constants(16, identity, 4);  // clip = position
+  plat_gfx_set_vs_constants(4, identity, 4);
+  plat_gfx_set_vs_constants(8, identity, 3);
+  const float zero[4] = {0, 0, 0, 0}, c0[4] = {0, 1, 0, 0};
+  plat_gfx_set_vs_constants(0, c0, 1);
+  plat_gfx_set_vs_constants(24, zero, 1);
+  const float diffuse[4] = {0.4f, 0.8f, 0.2f, 1.0f}, ambient[4] = {0.1f, 0.0f, 0.2f, 0.5f};
+  plat_gfx_set_ps_constants(0, diffuse, 1);
+  plat_gfx_set_ps_constants(1, ambient, 1);
+  for (int reg : {2, 3, 5, 6}) plat_gfx_set_ps_constants(reg, zero, 1);
+  plat_gfx_set_render_state(PLAT_RS_DEPTH_TEST, 0);
+  plat_gfx_set_render_state(PLAT_RS_CULL, PLAT_CULL_NONE);
+  plat_gfx_set_render_state(PLAT_RS_FOG, 0);
+  plat_gfx_set_texture(0, EnvCubes[0]);
+  plat_gfx_set_texture(2, EnvCubes[1]);
+  plat_gfx_set_texture(3, EnvCubes[3]);
+  plat_gfx_set_vertex_shader(PLAT_VS_MESH);
+  plat_gfx_set_pixel_shader(PLAT_PS_MESH0);
+  plat_gfx_set_stream_source(vb, 32);
+  plat_gfx_set_indices(ib, 0);
+  plat_gfx_draw_indexed(PLAT_TRIANGLE_LIST, 0, 4, 0, 2);
+  std::vector<uint32_t> px = present_and_read();
+  plat_gfx_set_render_state(PLAT_RS_CULL, PLAT_CULL_CCW);
+  plat_release_vertex_buffer(vb);
+  plat_release_index_buffer(ib);
+  // 2 x (0.4 x 0.5 + 0.1, 0.8 x 0.5, 0.2 x 1.0 + 0.2) = (0.6, 0.8, 0.8).
+  EXPECT_COLOUR_NEAR(at(px, 400, 300), 0x99CCCCu, 3);
+  EXPECT_EQ(at(px, 100, 100), Background);  // outside the quad (clip -0.5 ... 0.5)
+}
