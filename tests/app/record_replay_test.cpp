@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -77,19 +78,31 @@ TEST(XvfbRecordingChild, RecordThenReplay) {
 
   // The driver: full accelerator, a gear up with Left Shift, a typed key,
   // the wheel turned left, the brake, then Escape ends the drive.
+  // Each step waits for frames, not for wall time: under Xvfb the software
+  // renderer makes a frame last anything from a few to hundreds of ms.
   std::thread driver([wheel] {
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    auto log_lines = [] {
+      std::vector<std::string> logs = drive_logs(".");
+      if (logs.empty()) return size_t(0);
+      std::string text = read_file_bytes(logs[0]);
+      return size_t(std::count(text.begin(), text.end(), '\n'));
+    };
+    auto frames = [&](size_t n) {
+      size_t target = log_lines() + n;
+      for (int i = 0; i < 12000 && log_lines() < target; i++) pause(10);
+    };
     // The drive starts once its log file exists.
     for (int i = 0; i < 3000 && drive_logs(".").empty(); i++) pause(10);
-    pause(200);
+    frames(8);
     SDL_JoystickSetVirtualAxis(wheel, 1, -32768);
-    pause(300);
+    frames(8);
     std::system("xdotool key Shift_L key m");
-    pause(200);
+    frames(8);
     SDL_JoystickSetVirtualAxis(wheel, 0, -12000);
-    pause(200);
+    frames(8);
     SDL_JoystickSetVirtualAxis(wheel, 1, 20000);
-    pause(200);
+    frames(8);
     std::system("xdotool keydown Escape");
   });
   run_program();
