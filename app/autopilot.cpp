@@ -8,9 +8,9 @@
 
 #include "app/config.h"
 #include "app/session.h"
-#include "graphics/track.h"
+#include "common/vecmath.h"
+#include "track/track.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 float LateralGripFactor = 0.5f;
 int32_t StartPhase = 0;

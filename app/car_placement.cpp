@@ -3,8 +3,8 @@
 
 #include "app/config.h"
 #include "cars/car_catalogue.h"
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
+#include "track/track.h"
+#include "track/track_lookup.h"
 #include "vehicle/car_state.h"
 
 // The lead car starts this far (world units, 150 m) before the end of the

@@ -2,7 +2,8 @@
 // call that belongs in that place.
 #include "app/frame.h"
 
-#include "app/services.h"
+#include "app/session.h"
+#include "common/services.h"
 #include "graphics/device.h"
 
 uint32_t SimTime = 0;
@@ -39,5 +40,6 @@ void run_frame() {
 
   // Presents the picture. render_scene sets PresentTime to its measured stage.
   end_frame();
+  FirstFrame = false;
   PresentTime += elapsed_ms();
 }

@@ -12,4 +12,5 @@ extern uint32_t HudTime;       // the HUD
 extern uint32_t ParticleTime;  // the renderer's last measured stage plus drawing the particles
 extern uint32_t PresentTime;   // the renderer's measured stage plus presenting the frame
 
+// Runs the stages; once the picture is presented, FirstFrame is false.
 void run_frame();

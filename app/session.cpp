@@ -6,13 +6,13 @@
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/frame.h"
-#include "app/services.h"
 #include "app/session_cars.h"
-#include "cars/mesh.h"
+#include "common/services.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario.h"
-#include "graphics/track.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "track/track.h"
 
 bool Running = false;
 bool FirstFrame = true;
@@ -62,7 +62,7 @@ void run_main_loop() {
     // HOOK renderer counters: clear the triangles drawn, ground draw calls
     // and ground state changes of the frame.
 
-    poll_controllers();
+    poll_controllers(FrameTime);
 
     // Escape held (not only newly pressed) ends the drive after this frame.
     if (Controller.KeyFlags & KEY_FLAG_ESCAPE) Running = false;

@@ -7,7 +7,7 @@
 
 // Session state.
 extern bool Running;             // the main loop runs while this is true; Escape clears it
-extern bool FirstFrame;          // true until the first frame has been presented
+extern bool FirstFrame;          // true until the first frame has been presented (run_frame clears it)
 extern bool EngineSoundRestart;  // sources or listener jumped: the next mix takes the new ear delays at once
 extern int32_t DriverCatalogueIndex;  // catalogue entry of the driver's car (0 when CarName matches none)
 // Handles of the session's shared meshes and sounds; -1 while not loaded.

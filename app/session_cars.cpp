@@ -5,10 +5,10 @@
 
 #include "app/config.h"
 #include "cars/car_catalogue.h"
-#include "cars/mesh.h"
+#include "common/random.h"
+#include "graphics/mesh.h"
 #include "graphics/texture.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 static char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 

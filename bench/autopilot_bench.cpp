@@ -2,11 +2,12 @@
 // the car-to-car collision of two cars in contact.
 #include "app/autopilot.h"
 #include "app/session.h"
-#include "graphics/track.h"
+#include "common/vecmath.h"
 #include "tools/worldgen/worldgen.h"
+#include "track/track.h"
+#include "track/track_curves.h"
 #include "vehicle/car_collision.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 #include <benchmark/benchmark.h>
 

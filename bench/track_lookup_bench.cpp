@@ -3,8 +3,9 @@
 // textures (memory device; the debug lines go to stderr).
 #include "graphics/device.h"
 #include "graphics/scenario.h"
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
+#include "track/track.h"
+#include "track/track_curves.h"
+#include "track/track_lookup.h"
 #include "platform/plat_backend.h"
 #include "tools/worldgen/worldgen.h"
 
@@ -111,7 +112,7 @@ struct SampleWorld {
     name = desc.name;
     std::filesystem::current_path(dir);
     plat_set_backend(PLAT_BACKEND_HEADLESS);
-    ready = init_graphics();
+    ready = init_graphics(800, 600);
   }
   ~SampleWorld() {
     release_graphics();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/services.h"
+#include "common/services.h"
 #include "platform/plat_files.h"
 
 CarSpec CarCatalogue[MaxCatalogueCars];

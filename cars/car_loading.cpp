@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/services.h"
 #include "cars/car_catalogue.h"
-#include "cars/mesh.h"
+#include "common/services.h"
+#include "common/vecmath.h"
+#include "graphics/mesh.h"
 #include "graphics/texture.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 void load_car_assets(CarState* car) {
   const CarSpec* s = car->spec;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cars/car_catalogue.h"
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "vehicle/car_state.h"
 
 // Tyre slip parameters every car other than the driver's uses, whatever its file says.
@@ -129,5 +129,9 @@ void apply_car_spec(CarState* car) {
 
   body_box(car, car->box_min, car->box_max);
   derive_hull(car);
+  for (int w = 0; w < 4; w++) {
+    const Mesh* wheel = mesh_at(car->wheel_mesh[w]);
+    car->wheel_width[w] = wheel ? wheel->box_max[0] * car->scale : 1.0f;
+  }
   derive_drivetrain(car);
 }

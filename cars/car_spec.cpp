@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cars/text_reader.h"
-#include "vehicle/car_state.h"
+#include "common/text_reader.h"
 #include "platform/plat_files.h"
+#include "vehicle/car_state.h"
 
 // Copies text into a fixed field, cut to size - 1 characters.
 static void copy_text(char* out, size_t size, const char* text) {

@@ -3,13 +3,11 @@
 // frame and screenshots.
 #include "graphics/device.h"
 
-#include "app/config.h"
-#include "app/services.h"
-#include "app/session.h"
+#include "common/services.h"
+#include "common/vecmath.h"
 #include "graphics/scenario.h"
 #include "graphics/texture.h"
 #include "platform/plat_window.h"
-#include "vehicle/vecmath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,11 +113,12 @@ int32_t batch_room(const DynamicBatch& batch) {
 
 void end_batch(DynamicBatch& batch) { plat_unlock_vertex_buffer(batch.buffer); }
 
-bool init_graphics() {
+bool init_graphics(int32_t xres, int32_t yres) {
   debug_print("Preparing Direct3D\n");
   if (!plat_gfx_open_system()) return false;
 
-  read_resolution_settings(&Xres, &Yres);
+  Xres = xres;
+  Yres = yres;
   debug_printf("Xres: %i Yres: %i 60Hz 4:3\n", Xres, Yres);
   HudArea = {4, 4, Xres - 4, Yres - 4};
 
@@ -182,7 +181,6 @@ void end_frame() {
   for (int32_t stage = 0; stage < PlatStageCount; stage++) plat_gfx_set_texture(stage, nullptr);
   plat_gfx_end_scene();
   plat_gfx_present();
-  FirstFrame = false;
 }
 
 void save_screenshot() {

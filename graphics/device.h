@@ -77,16 +77,17 @@ extern PlatTexture* TachoTexture;     // Tacho1.tga: speedometer dial and needle
 const int32_t EnvCubeCount = 4;
 extern PlatTexture* EnvCubes[EnvCubeCount];
 
-// Creates the device and everything that lives as long as it. False when the
-// graphics system, a fitting depth format or the device is missing.
-bool init_graphics();
+// Creates the device and everything that lives as long as it, with a back
+// buffer of xres x yres pixels. False when the graphics system, a fitting depth
+// format or the device is missing.
+bool init_graphics(int32_t xres, int32_t yres);
 // Releases everything init_graphics created; safe when it failed.
 void release_graphics();
 // Projection (4:3, from base_view_w) and view matrix from Camera; stores the
 // derived camera values.
 void compute_camera_matrices();
 // Ends the frame: batches back to vertex 0, stream, indices and textures
-// unbound, scene ended, back buffer presented, FirstFrame cleared.
+// unbound, scene ended, back buffer presented.
 void end_frame();
 // Copies the front buffer and writes "ScreenShots\ScrShot%04d.BMP", numbered
 // from 1 per program start. The folder is not created.

@@ -2,8 +2,8 @@
 // the scenario panorama, with the sun's share or highlight in alpha.
 #include "graphics/environment_cube.h"
 
-#include "app/services.h"
-#include "graphics/binary_reader.h"
+#include "common/binary_reader.h"
+#include "common/services.h"
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 

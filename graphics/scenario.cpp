@@ -2,15 +2,16 @@
 // with their progress lines and memory reports.
 #include "graphics/scenario.h"
 
-#include "app/services.h"
-#include "cars/mesh.h"
+#include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario_load.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
-#include "graphics/track.h"
 #include "platform/plat_os.h"
+#include "track/track.h"
+#include "track/track_curves.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/sorts.h"
 #include "platform/plat_gfx.h"
-#include "vehicle/vecmath.h"
 
 // Limits of the tables; the renderer packs cell numbers into 16 bits and quad
 // numbers into 18 bits.

@@ -3,7 +3,7 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
-#include "app/services.h"
+#include "common/services.h"
 
 #include <cstdlib>
 #include <cstring>

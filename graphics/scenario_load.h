@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/binary_reader.h"
+#include "common/binary_reader.h"
 
 // Builds a path into out[256]; false when it would not fit.
 bool scenario_path(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -17,6 +17,9 @@ bool read_level_file(const char* path, float sun[3]);
 bool read_vertex_file(const char* path);
 // .idx: the index list and its buffer.
 bool read_index_file(const char* path);
+
+// Size of one surface type record of the .qad file.
+const int SurfaceRecordSize = 156;
 
 // The twelve header values of the .qad file.
 struct QadHeader {

@@ -4,10 +4,10 @@
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
-#include "cars/mesh.h"
-#include "graphics/track.h"
+#include "graphics/mesh.h"
 #include "platform/plat_ini.h"
 #include "platform/plat_os.h"
+#include "track/track.h"
 
 #include <cstring>
 

@@ -14,7 +14,6 @@ static const int CellRecordSize = 44;
 static const int QuadRecordSize = 128;
 static const int NormalRecordSize = 12;
 static const int PlacedRecordSize = 100;
-static const int SurfaceRecordSize = 156;
 static const int TextureSurfaceSize = ScenarioTextureLimit * 2;
 
 bool read_qad_header(BinaryReader* r, QadHeader* h) {

@@ -1,7 +1,7 @@
 // Shadow map file and shadow query.
 #include "graphics/shadow_map.h"
 
-#include "graphics/binary_reader.h"
+#include "common/binary_reader.h"
 
 #include <cmath>
 #include <cstdlib>

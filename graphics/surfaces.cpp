@@ -12,7 +12,6 @@ int16_t texture_surface[ScenarioTextureLimit];
 
 const int GroundLayerCount[16] = {3, 3, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
 
-static const int SurfaceRecordSize = 156;
 
 static void decode_surface(const uint8_t* b, SurfaceType* s) {
   *s = SurfaceType{};

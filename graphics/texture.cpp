@@ -5,10 +5,11 @@
 // the locked device level holds it. Its write time is the Targa file's.
 #include "graphics/texture.h"
 
-#include "app/services.h"
+#include "common/binary_reader.h"
+#include "common/services.h"
+#include "common/sizes_and_names.h"
 #include "graphics/texture_image.h"
 #include "platform/plat_files.h"
-#include "vehicle/vecmath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ static PlatFormat source_format(int32_t bits) {
 static bool read_u32(FILE* f, uint32_t* v) {
   uint8_t b[4];
   if (fread(b, 1, 4, f) != 4) return false;
-  *v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  *v = get_u32(b);
   return true;
 }
 

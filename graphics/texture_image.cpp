@@ -1,7 +1,7 @@
 // Targa images in memory for the texture packer.
 #include "graphics/texture_image.h"
 
-#include "vehicle/vecmath.h"
+#include "common/sizes_and_names.h"
 
 #include <vector>
 

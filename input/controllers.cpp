@@ -3,9 +3,8 @@
 // Controller, and shut-down.
 #include "input/controllers.h"
 
-#include "app/application.h"
-#include "app/services.h"
-#include "app/session.h"
+#include "common/services.h"
+#include "input/window_messages.h"
 #include "platform/plat_ini.h"
 
 #include <cmath>
@@ -105,9 +104,9 @@ static float move_toward(float value, float target, float rate) {
   return delta > 0.0f ? value + rate : value - rate;
 }
 
-static void keyboard_axes() {
+static void keyboard_axes(float frame_time) {
   const uint8_t* keys = Controller.KeyboardState;
-  float rate = KeyboardAxisRate * FrameTime;
+  float rate = KeyboardAxisRate * frame_time;
   float steer = keys[KeyRight] ? 1.0f : keys[KeyLeft] ? -1.0f : 0.0f;  // Right wins over Left
   Controller.SteerAxis = move_toward(Controller.SteerAxis, steer, rate);
   Controller.AccelAxis = move_toward(Controller.AccelAxis, keys[KeyUp] ? 1.0f : 0.0f, rate);
@@ -129,7 +128,7 @@ static void controller_axes(const PlatJoystickState& joy) {
   }
 }
 
-void poll_controllers() {
+void poll_controllers(float frame_time) {
   uint32_t previous = Controller.KeyFlags;
   Controller.KeyFlags = 0;
   LastChar = 0;
@@ -169,7 +168,7 @@ void poll_controllers() {
         if (k.bit == KEY_FLAG_F5 && GameController < 0) continue;
         if (keys[k.code]) Controller.KeyFlags |= k.bit;
       }
-      if (Controller.InputMode == INPUT_MODE_KEYBOARD) keyboard_axes();
+      if (Controller.InputMode == INPUT_MODE_KEYBOARD) keyboard_axes(frame_time);
     }
   }
 

@@ -54,8 +54,9 @@ extern int32_t PedalAxis;
 void init_controllers();
 // Once per frame: clears the frame's key messages (LastKey, LastChar,
 // KeyEvent), drains the window messages, then reads mouse, keyboard and game
-// controller into Controller. The keyboard axes move at 8 x FrameTime per poll.
-void poll_controllers();
+// controller into Controller. The keyboard axes move at 8 x frame_time (the
+// frame's time step, s) per poll.
+void poll_controllers(float frame_time);
 // Shut-down: releases the devices and the input system.
 void release_controllers();
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "common/vecmath.h"
 #include "vehicle/car_contact.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <cmath>
 
+#include "common/random.h"
+#include "common/vecmath.h"
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
-#include "vehicle/vecmath.h"
 
 static CarCrashSoundWatcher Watcher = nullptr;
 

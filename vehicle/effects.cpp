@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "vehicle/vecmath.h"
+#include "common/random.h"
+#include "common/vecmath.h"
 
 SkidSegment SkidRing[SkidRingSize];
 int32_t SkidRingCount = 0;

@@ -4,11 +4,10 @@
 
 #include <cmath>
 
-#include "cars/mesh.h"
-#include "graphics/scenario.h"
+#include "common/random.h"
+#include "common/vecmath.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
-#include "vehicle/vecmath.h"
 
 // Side offset of a mark's edges: a little over the wheel's half-width on each side.
 static const float MarkHalfWidthFactor = 1.067f;
@@ -19,18 +18,6 @@ static const uint32_t SmokeColour = 0xD8D8D8;
 float skid_mark_intensity(float s) {
   float m = (s - 0.4f) * 1.6666f;
   return m < 0.7f ? m : 0.7f;
-}
-
-// The surface type under a contact, or null when it names none.
-static const SurfaceType* contact_surface(const GroundContact& g) {
-  if (g.surface < 0 || g.surface >= surface_type_count) return nullptr;
-  return &surface_types[g.surface];
-}
-
-// Width value of the wheel's mesh (largest x of its box) x scale; 1 without a mesh.
-static float wheel_width(const CarState* car, int wheel) {
-  const Mesh* mesh = mesh_at(car->wheel_mesh[wheel]);
-  return mesh ? mesh->box_max[0] * car->scale : 1.0f;
 }
 
 static void set_corner(SkidCorner* c, const float q[3], float sign, const float side[3], uint32_t colour) {
@@ -170,23 +157,20 @@ static void dust_wheel(CarState* car, int wheel, const float prev[3], const floa
   }
 }
 
-void leave_wheel_traces(CarState* car, const float prev_contact[4][3], float dt) {
+void leave_wheel_traces(CarState* car, const float prev_contact[4][3], const float dust_rate[4], const bool marks[4],
+                        float dt) {
   for (int i = 0; i < 4; i++) {
-    const GroundContact& g = car->contact[i];
-    const SurfaceType* surface = contact_surface(g);
     float s = car->skid[i];
-    if (g.tri_normal && s > 0.5f && surface && surface->marks != 0)
-      mark_wheel(car, i, car->contact_point[i], s, wheel_width(car, i));
+    if (car->contact[i].tri_normal && s > 0.5f && marks[i])
+      mark_wheel(car, i, car->contact_point[i], s, car->wheel_width[i]);
     else
       end_mark(&car->skid_mark[i]);
   }
   if (!(dt > 0.0f)) return;
   for (int i = 0; i < 4; i++) {
-    const GroundContact& g = car->contact[i];
-    const SurfaceType* surface = contact_surface(g);
-    float rho = surface ? float(surface->dust) * 0.01f : 0.0f;
-    if (g.tri_normal && rho > 0.0f) {
-      dust_wheel(car, i, prev_contact[i], car->contact_point[i], rho, wheel_width(car, i), dt);
+    float rho = dust_rate[i];
+    if (car->contact[i].tri_normal && rho > 0.0f) {
+      dust_wheel(car, i, prev_contact[i], car->contact_point[i], rho, car->wheel_width[i], dt);
     } else {
       car->dust_clock[i] = 0.0f;
       car->dust_next[i] = 0.0f;

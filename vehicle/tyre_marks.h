@@ -31,5 +31,8 @@ float skid_mark_intensity(float s);
 // The traces of a step of dt seconds, after the skid intensities are known:
 // first tyre marks and smoke for wheels 0 ... 3, then dust for wheels 0 ... 3
 // (that order fixes the random values each gets). car->contact_point holds the
-// wheels' new contact points, prev_contact those before the step.
-void leave_wheel_traces(CarState* car, const float prev_contact[4][3], float dt);
+// wheels' new contact points, prev_contact those before the step. From the
+// surface type under each wheel: dust_rate[i] its dust rate (hundredths x 0.01,
+// 0 without ground) and marks[i] whether it takes tyre marks and smoke.
+void leave_wheel_traces(CarState* car, const float prev_contact[4][3], const float dust_rate[4], const bool marks[4],
+                        float dt);

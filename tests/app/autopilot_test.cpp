@@ -2,10 +2,10 @@
 
 #include "app/config.h"
 #include "app/session.h"
-#include "graphics/track.h"
+#include "common/vecmath.h"
 #include "support/temp_dir.h"
+#include "track/track.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/car_placement.h"
 #include "app/config.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "support/scenario_fixture.h"
 #include "support/temp_dir.h"
 #include "vehicle/car_state.h"

@@ -1,10 +1,19 @@
 // The frame clock and the main loop: smoothing, the 0.2 s cap, the 20 ms
 // history of the first frame, and Escape ending the loop after its frame.
+#include "app/session.h"
 #include "support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The main loop's session globals go back to their start values after each test.
+struct MainLoop : testing::Test {
+  ~MainLoop() override {
+    FixedFrameMs = 0;
+    Running = false;
+  }
+};
 
 TEST(FrameClock, FrameTimeIsTheCappedMeanOfTheLastTwoDurations) {
   const struct {
@@ -26,7 +35,7 @@ TEST(FrameClock, FrameTimeIsTheCappedMeanOfTheLastTwoDurations) {
   }
 }
 
-TEST(MainLoop, EscapeHeldEndsTheLoopAfterItsFrameCompletes) {
+TEST_F(MainLoop, EscapeHeldEndsTheLoopAfterItsFrameCompletes) {
   ScriptedInput in("frame 5 keydown 0x01\n");
   FixedFrameMs = 10;
   Running = true;
@@ -39,7 +48,7 @@ TEST(MainLoop, EscapeHeldEndsTheLoopAfterItsFrameCompletes) {
   EXPECT_EQ(FrameTime, float(20 * 0.0005));  // 10 ms frames after the first
 }
 
-TEST(MainLoop, TheFirstFrameUsesTwentyMillisecondsOfHistory) {
+TEST_F(MainLoop, TheFirstFrameUsesTwentyMillisecondsOfHistory) {
   ScriptedInput in("frame 1 keydown 0x01\n");
   FixedFrameMs = 40;
   Running = true;
@@ -48,7 +57,7 @@ TEST(MainLoop, TheFirstFrameUsesTwentyMillisecondsOfHistory) {
   EXPECT_EQ(FrameTime, float(60 * 0.0005));
 }
 
-TEST(MainLoop, LongFramesAreCapped) {
+TEST_F(MainLoop, LongFramesAreCapped) {
   ScriptedInput in("frame 2 keydown 0x01\n");
   FixedFrameMs = 1000;
   Running = true;
@@ -58,13 +67,23 @@ TEST(MainLoop, LongFramesAreCapped) {
   EXPECT_EQ(LastFrameMs, 1000u);
 }
 
-TEST(MainLoop, EscapePressedAndReleasedBeforeTheReadIsNotSeen) {
+TEST_F(MainLoop, EscapePressedAndReleasedBeforeTheReadIsNotSeen) {
   // The keyboard is read as a state: a key that is up again at the poll did not count.
   ScriptedInput in("frame 2 keydown 0x01\nframe 2 keyup 0x01\nframe 4 keydown 0x01\n");
   FixedFrameMs = 10;
   Running = true;
   run_main_loop();
   EXPECT_EQ(FramesDone, 4u);
+}
+
+TEST_F(MainLoop, TheFirstPresentedFrameClearsFirstFrame) {
+  ScriptedInput in("frame 1 keydown 0x01\n");
+  FixedFrameMs = 10;
+  FirstFrame = true;
+  Running = true;
+  run_main_loop();
+  EXPECT_EQ(FramesDone, 1u);
+  EXPECT_FALSE(FirstFrame);
 }
 
 }  // namespace

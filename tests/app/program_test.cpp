@@ -2,6 +2,7 @@
 // empty working directory (headless, and windowed under Xvfb), option and
 // script errors; and the main loop on a real X window, where only Escape
 // ends the drive.
+#include "app/session.h"
 #include "platform/sdl/sdl_window.h"
 #include "support/scripted_input.h"
 #include "support/temp_dir.h"

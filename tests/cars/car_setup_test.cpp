@@ -7,7 +7,7 @@
 
 #include "car_files.h"
 #include "cars/car_catalogue.h"
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "vehicle/car_state.h"
 
 // A small car: torque 100, 200, 300 N m at 0, 500, 1000 rpm, then 0, then 50

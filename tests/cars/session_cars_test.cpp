@@ -9,7 +9,7 @@
 #include "car_files.h"
 #include "cars/car_catalogue.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
+#include "common/random.h"
 
 // Fills the catalogue with cars "c0", "c1", ... of the given classes.
 static void make_catalogue(std::initializer_list<int> classes) {

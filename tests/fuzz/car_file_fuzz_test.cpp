@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cars/car_spec.h"
-#include "cars/text_reader.h"
+#include "common/text_reader.h"
 #include "support/mutate.h"
 #include "support/temp_dir.h"
 #include "vehicle/car_state.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "graphics/texture.h"
 #include "support/mesh_fixture.h"
 #include "support/mutate.h"

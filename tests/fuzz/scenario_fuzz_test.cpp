@@ -3,8 +3,8 @@
 // reads outside tables, overflows and leaks).
 #include "graphics/scenario.h"
 #include "graphics/shadow_map.h"
-#include "graphics/track.h"
-#include "cars/mesh.h"
+#include "track/track.h"
+#include "graphics/mesh.h"
 #include "support/mutate.h"
 #include "support/scenario_fixture.h"
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/session.h"
 #include "graphics/device.h"
 #include "support/gfx_fixture.h"
 
@@ -49,7 +48,7 @@ std::string without_memory_lines(const std::string& text) {
 
 TEST_F(DeviceTest, SetUpWithoutConfigurationOrTexturesRunsAt800x600) {
   DebugCapture debug;
-  ASSERT_TRUE(init_graphics());
+  ASSERT_TRUE(init_graphics(800, 600));
   EXPECT_EQ(without_memory_lines(debug.text()),
             "Preparing Direct3D\n"
             "Xres: 800 Yres: 600 60Hz 4:3\n"
@@ -81,13 +80,12 @@ TEST_F(DeviceTest, SetUpWithoutConfigurationOrTexturesRunsAt800x600) {
   }
 }
 
-TEST_F(DeviceTest, ResolutionAndStandardTexturesComeFromTheWorkingDirectory) {
-  dir.write("Config.ini", "[Resolution]\r\nXres=1024\r\nYres=768\r\n");
+TEST_F(DeviceTest, TheResolutionComesFromTheCallerAndStandardTexturesFromTheWorkingDirectory) {
   std::string pixels(4 * 4 * 3, '\x60');
   dir.write("stdstuff/sun1.tga", targa_file(4, 4, 24, pixels));
   dir.write("stdstuff/Font1_big.tga", targa_file(4, 4, 24, pixels));
   DebugCapture debug;
-  ASSERT_TRUE(init_graphics());
+  ASSERT_TRUE(init_graphics(1024, 768));
   EXPECT_NE(debug.text().find("Xres: 1024 Yres: 768 60Hz 4:3\n"), std::string::npos);
   EXPECT_EQ(HudArea.right, 1020);
   EXPECT_EQ(HudArea.bottom, 764);
@@ -104,16 +102,16 @@ TEST_F(DeviceTest, ResolutionAndStandardTexturesComeFromTheWorkingDirectory) {
 TEST_F(DeviceTest, NoFittingDepthFormatRefusesTheSetUp) {
   plat_gfx_headless_set_depth_formats(0);
   DebugCapture debug;
-  EXPECT_FALSE(init_graphics());
+  EXPECT_FALSE(init_graphics(800, 600));
   EXPECT_FALSE(plat_gfx_device_ready());
   EXPECT_EQ(debug.text(), "Preparing Direct3D\nXres: 800 Yres: 600 60Hz 4:3\n");
   // Only the 16-bit format: still a device.
   plat_gfx_headless_set_depth_formats(1u << PLAT_DEPTH_16);
-  EXPECT_TRUE(init_graphics());
+  EXPECT_TRUE(init_graphics(800, 600));
 }
 
 TEST_F(DeviceTest, CameraDefaultsAndProjection) {
-  ASSERT_TRUE(init_graphics());
+  ASSERT_TRUE(init_graphics(800, 600));
   EXPECT_FLOAT_EQ(Camera.CameraPos[1], 8000.0f);
   EXPECT_FLOAT_EQ(Camera.CameraPos[2], -15000.0f);
   // Forward column towards the origin: (0, -8000, 15000) / 17000.
@@ -141,7 +139,7 @@ TEST_F(DeviceTest, CameraDefaultsAndProjection) {
 }
 
 TEST_F(DeviceTest, BatchesFollowEachOtherAndTheFirstOfAFrameLocksWithDefaultFlags) {
-  ASSERT_TRUE(init_graphics());
+  ASSERT_TRUE(init_graphics(800, 600));
   EXPECT_EQ(ScreenBatch.capacity, 16384);
   EXPECT_EQ(WorldBatch.capacity, 37056);
 
@@ -173,11 +171,9 @@ TEST_F(DeviceTest, BatchesFollowEachOtherAndTheFirstOfAFrameLocksWithDefaultFlag
   EXPECT_EQ(plat_vertex_buffer_last_lock(WorldBatch.buffer), PLAT_LOCK_NO_OVERWRITE);
   end_batch(WorldBatch);
 
-  FirstFrame = true;
   uint64_t presents = plat_gfx_stats().presents;
   plat_gfx_set_texture(2, EnvCubes[0]);
   end_frame();
-  EXPECT_FALSE(FirstFrame);
   EXPECT_EQ(plat_gfx_stats().presents, presents + 1);
   EXPECT_EQ(WorldBatch.first, 0);
   ASSERT_TRUE(begin_world_batch());
@@ -188,7 +184,7 @@ TEST_F(DeviceTest, BatchesFollowEachOtherAndTheFirstOfAFrameLocksWithDefaultFlag
 
 TEST_F(DeviceTest, ReleaseIsSafeAfterAFailedSetUp) {
   plat_gfx_headless_set_depth_formats(0);
-  EXPECT_FALSE(init_graphics());
+  EXPECT_FALSE(init_graphics(800, 600));
   release_graphics();
   release_graphics();
   EXPECT_FALSE(plat_gfx_device_ready());

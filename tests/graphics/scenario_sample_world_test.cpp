@@ -1,6 +1,6 @@
 // The sample world that worldgen writes loads completely and consistently.
 #include "graphics/scenario.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "support/scenario_fixture.h"
 #include "tools/worldgen/worldgen.h"
 

@@ -1,8 +1,8 @@
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "graphics/shadow_map.h"
-#include "graphics/track.h"
-#include "cars/mesh.h"
+#include "track/track.h"
+#include "graphics/mesh.h"
 #include "support/scenario_fixture.h"
 
 #include <gtest/gtest.h>

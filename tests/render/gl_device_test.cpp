@@ -18,7 +18,7 @@
 #include "platform/plat_backend.h"
 #include "platform/plat_window.h"
 #include "support/gfx_fixture.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -94,7 +94,7 @@ struct RenderTest : testing::Test {
     if (!window) return;
     plat_window_show(window);
     plat_window_set_windowed(true);
-    ready = init_graphics();
+    ready = init_graphics(800, 600);
     pin_driver_libraries();
   }
   static void TearDownTestSuite() {

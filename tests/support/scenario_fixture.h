@@ -350,7 +350,7 @@ struct ScenarioWorkdir {
     // the one init_graphics makes, with its environment cubes.
     if (plat_gfx_device_ready()) plat_gfx_close_system();
     plat_set_backend(PLAT_BACKEND_HEADLESS);
-    device = init_graphics();
+    device = init_graphics(800, 600);
   }
   ~ScenarioWorkdir() {
     release_scenario();

@@ -1,9 +1,9 @@
-// The program's window and controllers on the headless backend with the
-// virtual clock, driven by an input script given as text; torn down again.
+// A window with the program's window procedure and the controllers on the
+// headless backend with the virtual clock, driven by an input script given as
+// text; torn down again.
 #pragma once
-#include "app/application.h"
-#include "app/session.h"
 #include "input/controllers.h"
+#include "input/window_messages.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
 #include "platform/plat_script.h"
@@ -13,6 +13,7 @@
 
 struct ScriptedInput {
   bool loaded = false;
+  PlatWindow window = nullptr;
   std::string error;
 
   explicit ScriptedInput(const char* script, PlatBackend backend = PLAT_BACKEND_HEADLESS) {
@@ -22,26 +23,21 @@ struct ScriptedInput {
     loaded = plat_script_load_text(script, "test", text, sizeof text);
     error = text;
     plat_window_register_class("QorxMorvaneWndClass", main_window_proc);  // fails harmlessly when registered
-    MainWindow = plat_window_create("QorxMorvaneWndClass", "Qorx_Morvane", 0, 0, 800, 600);
-    plat_window_show(MainWindow);
+    window = plat_window_create("QorxMorvaneWndClass", "Qorx_Morvane", 0, 0, 800, 600);
+    plat_window_show(window);
     while (pump_one_message()) {
     }
     init_controllers();
   }
   ~ScriptedInput() {
     release_controllers();
-    plat_window_destroy(MainWindow);
-    MainWindow = nullptr;
+    plat_window_destroy(window);
+    window = nullptr;
     plat_script_unload();
     plat_clock_set_virtual(false);
     plat_set_backend(PLAT_BACKEND_SDL);
     PedalOnSlider = false;
-    FixedFrameMs = 0;
-    Running = false;
   }
   // One frame's poll with the given frame time.
-  void poll(float frame_time) {
-    FrameTime = frame_time;
-    poll_controllers();
-  }
+  void poll(float frame_time) { poll_controllers(frame_time); }
 };

@@ -1,8 +1,9 @@
+#include "common/random.h"
+#include "common/vecmath.h"
 #include "vehicle/car_collision.h"
 #include "vehicle/car_contact.h"
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
-#include "vehicle/vecmath.h"
 
 #include <gtest/gtest.h>
 

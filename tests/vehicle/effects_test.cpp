@@ -1,5 +1,6 @@
+#include "common/random.h"
+#include "common/vecmath.h"
 #include "vehicle/effects.h"
-#include "vehicle/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "vehicle/tyre_marks.h"
 
-#include "graphics/scenario.h"
+#include "common/random.h"
+#include "common/vecmath.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
-#include "vehicle/vecmath.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,13 @@ namespace {
 const float Up[3] = {0, 1, 0};
 const float Tilted[3] = {0, 0.97f, 0.2431f};  // about 14 degrees off Up
 
-// One car whose wheels stand on surface 0 (marks on, dust rate in hundredths)
-// on a flat triangle, without wheel meshes (wheel width 1).
+// One car whose wheels stand on a flat triangle of a surface that takes
+// marks and throws no dust, with wheels of width 1.
 struct TraceFixture : ::testing::Test {
   CarState car{};
   float prev[4][3] = {};
+  float dust[4] = {};
+  bool marks[4] = {};
   void SetUp() override {
     clear_effects();
     reset_random_for_tests();
@@ -28,23 +30,23 @@ struct TraceFixture : ::testing::Test {
     car.scale = 1.0f;
     car.wheel_radius = 3.0f;
     for (int i = 0; i < 4; i++) {
-      car.wheel_mesh[i] = -1;
+      car.wheel_width[i] = 1.0f;
       car.contact[i].tri_normal = Up;
       car.contact[i].surface = 0;
       car.contact[i].colour = 0x808080;
       mat3_identity(car.wheel_frame[i]);
     }
-    surface_types[0] = SurfaceType{};
-    surface_types[0].marks = 1;
-    surface_type_count = 1;
+    for (int i = 0; i < 4; i++) {
+      dust[i] = 0.0f;
+      marks[i] = true;
+    }
   }
-  void TearDown() override { surface_type_count = 0; }
   // One step of wheel 0 to contact point p with skid s; the other wheels do not skid.
   void step(const float p[3], float s, float dt = 0.01f) {
     std::memcpy(prev, car.contact_point, sizeof prev);
     for (int k = 0; k < 3; k++) car.contact_point[0][k] = p[k];
     car.skid[0] = s;
-    leave_wheel_traces(&car, prev, dt);
+    leave_wheel_traces(&car, prev, dust, marks, dt);
   }
   void step_z(float z, float s = 0.9f) {
     const float p[3] = {0, 0, z};
@@ -185,7 +187,7 @@ TEST_F(TraceFixture, AMarkEndsWithAFadeOutWhenGripReturnsOrTheGroundGoes) {
       step_z(5);
     }
     if (how == 2) {
-      surface_types[0].marks = 0;
+      marks[0] = false;
       step_z(5);
     }
     ASSERT_EQ(SkidRingCount, 1) << how;
@@ -202,11 +204,12 @@ TEST_F(TraceFixture, AMarkEndsWithAFadeOutWhenGripReturnsOrTheGroundGoes) {
   EXPECT_EQ(car.skid_mark[0].state, 0);
 }
 
-// Wheel 0 throws dust at speed n (m/s) sideways on a surface of dust rate rho.
+// Wheel 0 throws dust at speed n (m/s) sideways on a surface whose dust rate
+// field is rate (hundredths).
 struct DustFixture : TraceFixture {
   void throw_at(float n, int16_t rate) {
-    surface_types[0].dust = rate;
-    surface_types[0].marks = 0;
+    dust[0] = float(rate) * 0.01f;
+    marks[0] = false;
     // With no forward motion the throw is (l, 0.2 |l|, 0): |V| = |l| sqrt(1.04).
     car.wheel_lat_speed[0] = n / std::sqrt(1.04f);
   }

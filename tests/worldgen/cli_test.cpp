@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/scenario.h"
-#include "graphics/track.h"
+#include "track/track.h"
 #include "world_support.h"
 
 using namespace worldgen;

@@ -9,16 +9,17 @@
 #include <map>
 
 #include "cars/car_spec.h"
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "graphics/scenario.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
+#include "track/track.h"
+#include "track/track_curves.h"
+#include "track/track_lookup.h"
 #include "tools/worldgen/cars.h"
 #include "tools/worldgen/settings_files.h"
 #include "vehicle/car_state.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 #include "world_support.h"
 
 using namespace worldgen;

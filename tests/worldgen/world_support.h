@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/services.h"
+#include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"
@@ -69,7 +69,7 @@ struct InWorld {
     if (chdir(root.c_str()) != 0) return;
     if (graphics) {
       plat_set_backend(PLAT_BACKEND_HEADLESS);
-      device = init_graphics();
+      device = init_graphics(800, 600);
     }
   }
   ~InWorld() {

@@ -1,4 +1,5 @@
-#include "graphics/track.h"
+#include "track/track.h"
+#include "track/track_curves.h"
 #include "support/scenario_fixture.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "vehicle/vecmath.h"
+#include "common/sorts.h"
 
 #include <gtest/gtest.h>
 

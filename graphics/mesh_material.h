@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 
 // Reads the material file of mesh_path (its extension replaced by "MTL") and
 // applies its lines to the materials. A missing file changes nothing.

@@ -57,7 +57,7 @@ TEST(WindowProc, ThePumpHandlesOneMessageAtATimeAndCloseDoesNotEndAnything) {
   EXPECT_EQ(LastChar, 'x');
   EXPECT_TRUE(pump_one_message());  // close
   EXPECT_FALSE(pump_one_message());
-  EXPECT_NE(MainWindow, nullptr);
+  EXPECT_NE(in.window, nullptr);
 }
 
 TEST(WindowProc, ControlHeldFollowsTheKeyMessages) {

@@ -2,7 +2,7 @@
 // short runs and a range-splitting quick sort for the renderer's draw lists.
 #include <cstdint>
 
-#include "vehicle/vecmath.h"
+#include "common/sorts.h"
 
 void insertion_sort_pairs(SortPair* pairs, int n) {
   for (int i = 1; i < n; i++) {

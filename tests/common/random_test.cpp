@@ -1,4 +1,4 @@
-#include "vehicle/vecmath.h"
+#include "common/random.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // decimal or hexadecimal after an "x"); every other line is "key value ..."
 // for the selected material. Keys are compared without regard to case;
 // unknown keys and lines while no material is selected are ignored.
-#include "cars/mesh_material.h"
+#include "graphics/mesh_material.h"
 
-#include "cars/text_reader.h"
-#include "vehicle/vecmath.h"
+#include "common/sizes_and_names.h"
+#include "common/text_reader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -40,9 +40,6 @@ bool load_track_file(const char* path, const float start_pos[3], const float sta
 // orient, every other field 0; open; track_length = line_length = 32.
 bool set_default_track(const float pos[3], const float orient[9]);
 
-// Curve radii, their smoothing, apexes and curve classes of the loaded track.
-void compute_track_curves();
-
 // Index of the track point at or before distance along dist, searched from
 // hint: 0 before point 1, track_point_count - 1 beyond the last point.
 int32_t track_index_at(float distance, int32_t hint);

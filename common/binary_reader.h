@@ -1,7 +1,7 @@
-// Checked little-endian reading of the scenario's binary files. Every read
-// reports a short file; counts are checked against the bytes left before
-// anything is allocated for them, so an absurd count is a damaged file, not a
-// huge allocation.
+// Checked little-endian reading of the binary data files (scenario, meshes,
+// packed textures). Every read reports a short file; counts are checked
+// against the bytes left before anything is allocated for them, so an absurd
+// count is a damaged file, not a huge allocation.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // 3 x 3 orientation and 4 x 4 transform matrices, row-major, single precision.
 // Orientation columns: 0 lateral (right), 1 up, 2 forward, in world axes.
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 #include <cmath>
 #include <cstring>

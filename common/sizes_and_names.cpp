@@ -2,7 +2,7 @@
 // extension helper used for the packed texture files beside their images.
 #include <cstring>
 
-#include "vehicle/vecmath.h"
+#include "common/sizes_and_names.h"
 
 bool is_power_of_two(int v) {
   while (v >= 2) {

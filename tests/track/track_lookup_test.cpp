@@ -1,5 +1,6 @@
-#include "graphics/track.h"
-#include "graphics/track_lookup.h"
+#include "track/track.h"
+#include "track/track_curves.h"
+#include "track/track_lookup.h"
 #include "support/scenario_fixture.h"
 #include "support/temp_dir.h"
 

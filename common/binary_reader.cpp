@@ -1,5 +1,5 @@
 // Checked reading of binary data files.
-#include "graphics/binary_reader.h"
+#include "common/binary_reader.h"
 
 #include "platform/plat_files.h"
 

@@ -1,4 +1,4 @@
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 #include "support/mesh_fixture.h"
 
 namespace {

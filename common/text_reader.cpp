@@ -1,6 +1,6 @@
 // The shared text reader: file loading, data lines, tokens and the three
 // number conversions.
-#include "cars/text_reader.h"
+#include "common/text_reader.h"
 
 #include <new>
 

@@ -2,10 +2,11 @@
 // header of 8 u32 (magic "!XOM", -, vertex count, triangle count, batch count,
 // material count, -, -); vertices of 40 bytes (position, normal, texture u, v,
 // 8 unused bytes); triangles of 3 u16; batches of 6 u16; materials of 336 bytes.
-#include "cars/mesh.h"
+#include "graphics/mesh.h"
 
-#include "app/services.h"
-#include "cars/mesh_material.h"
+#include "common/binary_reader.h"
+#include "common/services.h"
+#include "graphics/mesh_material.h"
 #include "graphics/texture.h"
 #include "platform/plat_files.h"
 
@@ -25,17 +26,6 @@ static const uint32_t FileMaterialSize = 336;
 // Mesh textures are loaded without block compression: their colours and
 // alpha stay exact.
 static const bool MeshTexturesCompressed = false;
-
-static uint32_t u32_at(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-static uint16_t u16_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-static float f32_at(const uint8_t* p) {
-  uint32_t v = u32_at(p);
-  float f;
-  memcpy(&f, &v, 4);
-  return f;
-}
 
 Mesh* mesh_at(int32_t handle) {
   if (handle < 0 || handle >= MeshTableSize) return nullptr;
@@ -69,17 +59,17 @@ static int32_t register_mesh(Mesh* m) {
 
 static void read_material(const uint8_t* p, MeshMaterial* m) {
   memset(m, 0, sizeof *m);
-  m->id = int32_t(u32_at(p));
-  m->Diffuse = u32_at(p + 4);
-  m->Specular = u32_at(p + 8);
-  m->Ambient = u32_at(p + 12);
-  m->Specular2 = u32_at(p + 16);
-  m->Transparency = f32_at(p + 32);
-  m->TexOffset[0] = f32_at(p + 40);
-  m->TexOffset[1] = f32_at(p + 44);
-  m->TexScale[0] = f32_at(p + 48);
-  m->TexScale[1] = f32_at(p + 52);
-  m->TexAngle = f32_at(p + 56);
+  m->id = int32_t(get_u32(p));
+  m->Diffuse = get_u32(p + 4);
+  m->Specular = get_u32(p + 8);
+  m->Ambient = get_u32(p + 12);
+  m->Specular2 = get_u32(p + 16);
+  m->Transparency = get_f32(p + 32);
+  m->TexOffset[0] = get_f32(p + 40);
+  m->TexOffset[1] = get_f32(p + 44);
+  m->TexScale[0] = get_f32(p + 48);
+  m->TexScale[1] = get_f32(p + 52);
+  m->TexAngle = get_f32(p + 56);
   for (int32_t k = 0; k < 4; k++) {
     memcpy(m->tex[k].name, p + 80 + 64 * k, 63);
     m->tex[k].name[63] = 0;
@@ -139,16 +129,16 @@ static bool fill_mesh(FILE* f, Mesh* m, const char* path, const char* texture_fo
   for (int32_t i = 0; i < m->batch_count; i++) {
     const uint8_t* p = batches.data() + size_t(i) * FileBatchSize;
     MeshBatch& b = m->batches[i];
-    b.material = u16_at(p);
-    b.sixth = u16_at(p + 2);
-    b.first_triangle = u16_at(p + 4);
-    b.triangle_count = u16_at(p + 6);
-    b.first_vertex = u16_at(p + 8);
-    b.last_vertex = u16_at(p + 10);
+    b.material = get_u16(p);
+    b.sixth = get_u16(p + 2);
+    b.first_triangle = get_u16(p + 4);
+    b.triangle_count = get_u16(p + 6);
+    b.first_vertex = get_u16(p + 8);
+    b.last_vertex = get_u16(p + 10);
     if (!batch_fits(b, *m)) return false;
   }
   for (size_t i = 0; i < size_t(m->triangle_count) * 3; i++)
-    if (u16_at(triangles.data() + i * 2) >= uint32_t(m->vertex_count)) return false;
+    if (get_u16(triangles.data() + i * 2) >= uint32_t(m->vertex_count)) return false;
   for (int32_t i = 0; i < m->material_count; i++)
     read_material(materials.data() + size_t(i) * FileMaterialSize, &m->materials[i]);
 
@@ -175,7 +165,7 @@ static bool fill_mesh(FILE* f, Mesh* m, const char* path, const char* texture_fo
       const uint8_t* src = vertices.data() + size_t(v) * FileVertexSize;
       memcpy(vb + size_t(v) * MeshVertexSize, src, MeshVertexSize);
       for (int32_t k = 0; k < 3; k++) {
-        float c = f32_at(src + 4 * k);
+        float c = get_f32(src + 4 * k);
         if (v == 0 || c < m->box_min[k]) m->box_min[k] = c;
         if (v == 0 || c > m->box_max[k]) m->box_max[k] = c;
       }
@@ -192,11 +182,11 @@ int32_t load_mesh(const char* path, const char* texture_folder) {
   FILE* f = plat_fopen(path, "rb");
   if (!f) return -1;
   uint8_t header[32];
-  if (!read_exact(f, header, sizeof header) || u32_at(header) != MeshMagic) {
+  if (!read_exact(f, header, sizeof header) || get_u32(header) != MeshMagic) {
     fclose(f);
     return -1;
   }
-  uint64_t counts[4] = {u32_at(header + 8), u32_at(header + 12), u32_at(header + 16), u32_at(header + 20)};
+  uint64_t counts[4] = {get_u32(header + 8), get_u32(header + 12), get_u32(header + 16), get_u32(header + 20)};
   // The counts must describe no more bytes than the file holds.
   uint64_t need = 32 + counts[0] * FileVertexSize + counts[1] * 6 + counts[2] * FileBatchSize +
                   counts[3] * FileMaterialSize;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cars/text_reader.h"
+#include "common/text_reader.h"
 #include "support/temp_dir.h"
 
 static std::vector<std::string> lines_of(const std::string& bytes) {

@@ -1,8 +1,8 @@
 // The track table: reading the track file, the one-point default track and
 // the search for the point at a distance along the track.
-#include "graphics/track.h"
+#include "track/track.h"
 
-#include "graphics/binary_reader.h"
+#include "common/binary_reader.h"
 
 #include <cstdlib>
 #include <cstring>

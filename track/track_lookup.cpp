@@ -1,8 +1,8 @@
 // Projection of a world position onto the loaded track.
-#include "graphics/track_lookup.h"
+#include "track/track_lookup.h"
 
-#include "graphics/track.h"
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
+#include "track/track.h"
 
 #include <cstring>
 

@@ -1,27 +1,9 @@
-// Vector, matrix and orientation helpers, the key/value pair sorts, texture-size
-// and file-name helpers, and the program's one pseudo-random generator.
+// Vector, matrix and orientation helpers.
 // All matrices are row-major float arrays: 3 x 3 orientations keep the body axes
 // in their columns (column 0 lateral/right, 1 up, 2 forward); 4 x 4 transforms
 // follow the row-vector convention (p x M, translation in the last row).
 #pragma once
-#include <cstddef>
 #include <cstdint>
-
-// Next value 0 ... 32767 of the one process-wide sequence (seed 7 at start,
-// seed = seed * 52137 mod 2^32, value = bits 8 ... 22 of the new seed).
-int draw_random();
-// Test programs only: puts the sequence back to its start (seed 7). The
-// simulator never calls it; its whole run is one sequence.
-void reset_random_for_tests();
-
-// True for 1, 2, 4, 8, ... and also for 0 and negative values (v < 2).
-bool is_power_of_two(int v);
-// Mip levels of a w x h texture: 1 + the halvings while w > 4 and h >= 5.
-int mip_level_count(int w, int h);
-// Replaces the extension of path in place (after the last '.' of the last
-// component), or appends '.' and ext when the last component has none. The
-// result is cut to size - 1 characters and stays zero-terminated; "" stays "".
-void replace_extension(char* path, size_t size, const char* ext);
 
 // 3-vectors: the algebraic cross product, dot product, length, and
 // normalisation by division by the length.
@@ -72,20 +54,3 @@ Projection projection_matrix(float near_dist, float base_view_w, float screen_w,
 
 // 0x00RRGGBB -> (r, g, b) in 0 ... 1 and alpha 0.5; the top byte is ignored.
 void unpack_colour(uint32_t colour, float out[4]);
-
-// Key/value pairs, 8 bytes each, sorted ascending by key.
-struct SortPair {
-  int32_t key;
-  int32_t value;
-};
-struct SortPairF {
-  float key;
-  int32_t value;
-};
-static_assert(sizeof(SortPair) == 8 && sizeof(SortPairF) == 8);
-
-void insertion_sort_pairs(SortPair* pairs, int n);     // stable
-void insertion_sort_pairs_f(SortPairF* pairs, int n);  // stable
-// Not stable: below 10 elements the insertion sort; otherwise a partition
-// around the key nearest the mean of the smallest and largest key.
-void quick_sort_pairs(SortPair* pairs, int n);

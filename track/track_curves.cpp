@@ -3,9 +3,10 @@
 // positive when the curve centre lies on the lateral-axis side, 0 straight),
 // the smoothing of both radii, the apex of every curve and the curve warning
 // class that the points before an apex carry.
-#include "graphics/track.h"
+#include "track/track_curves.h"
 
-#include "vehicle/vecmath.h"
+#include "common/vecmath.h"
+#include "track/track.h"
 
 #include <cmath>
 #include <vector>

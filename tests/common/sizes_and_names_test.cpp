@@ -1,4 +1,4 @@
-#include "vehicle/vecmath.h"
+#include "common/sizes_and_names.h"
 
 #include <gtest/gtest.h>
 

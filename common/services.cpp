@@ -1,5 +1,5 @@
 // Debug print, memory reports and the shared interval timer.
-#include "app/services.h"
+#include "common/services.h"
 
 #include "platform/plat_os.h"
 

@@ -1,6 +1,8 @@
 // The program's one pseudo-random sequence. Every user draws from the same
 // sequence, so the order of draws across the program decides what each gets.
-#include "vehicle/vecmath.h"
+#include "common/random.h"
+
+#include <cstdint>
 
 static uint32_t RandomSeed = 7;
 
