@@ -6,7 +6,7 @@
 
 #include "app/config.h"
 #include "app/session_cars.h"
-#include "car_files.h"
+#include "cars/car_files.h"
 #include "cars/car_catalogue.h"
 #include "vehicle/car_state.h"
 #include "common/random.h"
