@@ -80,6 +80,8 @@ static void derive_drivetrain(CarState* car) {
       car->torque_curve[i] += float(i) * car->rpm_step * car->engine_friction * RpmToRadPerSecond;
 
   for (int k = 0; k < 8; k++) car->gear_ratio[k] = s->Gang2[k] * s->HintAchs;
+  // The idle governor's speed by the car's class: class-0 cars idle lower.
+  car->idle_rpm = s->Klasse == 0 ? 570.0f : 900.0f;
   car->drive_type = s->Antrieb;
   car->diff_lock = float(s->SperrDiff) / 100.0f;
   car->gear_count = int16_t(s->GangZahl);

@@ -5,6 +5,7 @@
 #include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
+#include "track/ground_index.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario_load.h"
 #include "graphics/shadow_map.h"
@@ -19,22 +20,11 @@
 #include <cstring>
 #include <strings.h>
 
-int32_t grid_cols = 0, grid_rows = 0;
-GridCell* grid_cells = nullptr;
-int32_t grid_cell_count = 0;
-Quad* quads = nullptr;
-int32_t quad_count = 0;
-VertexGroup vertex_groups[VertexGroupLimit];
-uint16_t* world_indices = nullptr;
-int32_t world_index_count = 0;
 PlatIndexBuffer* world_index_buffer = nullptr;
-float (*tri_normals)[3] = nullptr;
-int32_t tri_normal_count = 0;
 SortPair* quad_sort_list = nullptr;
 
 PlatTexture* scenario_textures[ScenarioTextureLimit];
 int32_t scenario_texture_count = 0;
-uint32_t texture_average_colour[ScenarioTextureLimit];
 
 char scenario_name[256] = "";
 bool desert_flag = false;
@@ -167,6 +157,7 @@ bool load_scenario(const char* name, int32_t track_index) {
     report_damaged_file(path);
     return false;
   }
+  build_ground_index();
 
   report_memory_usage();
   debug_print(" Melt Billboards...\n");
@@ -201,6 +192,7 @@ void release_scenario() {
   object_types = nullptr;
   free(quad_sort_list);
   quad_sort_list = nullptr;
+  release_ground_index();
   free(tri_normals);
   tri_normals = nullptr;
   tri_normal_count = 0;

@@ -1,17 +1,10 @@
-// Ground surface types (grip, dust, tyre marks) and the surface type of every
-// texture slot; a scenario without surface types gets the one "Default"
-// surface with full grip for every texture.
+// Reading the ground surface types (grip, dust, tyre marks) and the surface
+// type of every texture slot into the tables of track/ground; a scenario
+// without surface types gets the one "Default" surface with full grip.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
 #include <cstring>
-
-SurfaceType surface_types[SurfaceTypeLimit];
-int32_t surface_type_count = 0;
-int16_t texture_surface[ScenarioTextureLimit];
-
-const int GroundLayerCount[16] = {3, 3, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
-
 
 static void decode_surface(const uint8_t* b, SurfaceType* s) {
   *s = SurfaceType{};

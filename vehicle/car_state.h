@@ -105,6 +105,7 @@ struct CarState {
   float fade_rear;
   float speed;                 // m/s, |vel| at the end of the step
   float rpm_limit;             // engine speed limit, full scale of the tachometer
+  float idle_rpm;              // engine speed the idle governor holds: 570 for class-0 cars, else 900
   float clutch;                // engagement 0 ... 1
   float air_drag;
   float clutch_capacity;       // N m

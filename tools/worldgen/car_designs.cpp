@@ -45,12 +45,16 @@ CarDesign kzl_design() {
   c.grip2 = 1.1f;
   c.rear_grip_200 = 1.0f;
   c.front_weight = 58;
-  c.cog_height = 4.0f;
+  // Centre of gravity 0.25 m above the floor (about 0.4 m above the road at
+  // rest): with the higher value of 0.4 m the inner wheels lifted on a 40 m
+  // circle below 0.75 g.
+  c.cog_height = 2.5f;
   c.slip_front = 0.28f;
   c.slip_rear = 0.22f;
   c.anti_roll = 0.5f;
   c.drive = 1;
-  c.diff_lock = 20;
+  // A half-locked differential keeps drive on the loaded outer wheel in a bend.
+  c.diff_lock = 50;
   c.sound_rpm = 3000;
   c.chase_distance = 55;
   c.chase_height = 18;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "track/ground.h"
 #include "tools/worldgen/output.h"
 
 namespace worldgen {
@@ -103,7 +104,10 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
         vtx.u32(pack_normal(v.normal));
         vtx.f32(v.u);
         vtx.f32(v.v);
-        vtx.u32(uint32_t(weight_byte(v.shade)) << 24 | uint32_t(weight_byte(v.w2)) << 16 | uint32_t(weight_byte(v.w3)) << 8);
+        // The ground contact reads the same bytes to mix the surface under a
+        // wheel: red = layer 2, green = layer 3.
+        vtx.u32(uint32_t(weight_byte(v.shade)) << BlendShadeShift | uint32_t(weight_byte(v.w2)) << BlendLayer2Shift |
+                uint32_t(weight_byte(v.w3)) << BlendLayer3Shift);
         vtx.u32(0xFFFFFFFFu);
       }
     }

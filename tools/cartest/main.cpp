@@ -1,0 +1,110 @@
+// cartest [CAR]: test drives of one car of the working directory's catalogue
+// (default the first) on a flat test ground, with the real physics step at a
+// fixed 10 ms step, printing the figures researchers tune car files by.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/session_cars.h"
+#include "cars/car_catalogue.h"
+#include "graphics/device.h"
+#include "graphics/scenario.h"
+#include "platform/plat_backend.h"
+#include "tools/cartest/car_runs.h"
+#include "tools/worldgen/output.h"
+#include "tools/worldgen/test_ground.h"
+#include "vehicle/car_state.h"
+
+// Side of the test ground, m: room for the top-speed run.
+static const double GroundSize = 10000.0;
+// Start of every run, world units: near the southern edge, heading north (+z).
+static const float StartX = 0.0f;
+static const float StartZ = -47000.0f;
+
+static int usage() {
+  std::fprintf(stderr,
+               "usage: cartest [CAR]\n"
+               "Runs test drives of car CAR (a folder under Autos; default the first car of the\n"
+               "catalogue) on a flat test ground and prints its figures. Run it in a working\n"
+               "directory of the simulator.\n");
+  return 2;
+}
+
+static void print_figures(const CarSpec* spec, const CarFigures& f) {
+  std::printf("Car: %s \"%s\"\n", spec->Name, spec->Title);
+  if (f.zero_to_100_s >= 0.0f) std::printf("0-100 km/h: %.2f s\n", double(f.zero_to_100_s));
+  else std::printf("0-100 km/h: not reached\n");
+  std::printf("Top speed: %.1f km/h\n", double(f.top_speed_kmh));
+  if (f.braking_100_m >= 0.0f) std::printf("Braking 100-0 km/h: %.1f m\n", double(f.braking_100_m));
+  else std::printf("Braking 100-0 km/h: not measured\n");
+  std::printf("Skid pad %.0f m: %.3f g at %.1f km/h\n", double(SkidPadRadius), double(f.skid_pad_g),
+              double(f.skid_pad_speed_kmh));
+  std::printf("Gear changes under full throttle:");
+  if (f.shifts.empty()) std::printf(" none");
+  for (size_t k = 0; k < f.shifts.size(); k++)
+    std::printf("%s %d-%d at %.1f km/h", k ? "," : "", f.shifts[k].from, f.shifts[k].to, double(f.shifts[k].speed_kmh));
+  std::printf("\n");
+}
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) return usage();
+
+  plat_set_backend(PLAT_BACKEND_HEADLESS);
+  if (!init_graphics(800, 600)) {
+    std::fprintf(stderr, "cartest: the memory graphics device could not be set up\n");
+    return 1;
+  }
+  scan_cars();
+  if (CarCatalogueCount == 0) {
+    std::fprintf(stderr, "cartest: no car under Autos in this working directory\n");
+    release_graphics();
+    return 1;
+  }
+  int32_t index = 0;
+  if (argc == 2) {
+    index = -1;
+    for (int32_t i = 0; i < CarCatalogueCount; i++)
+      if (strcasecmp(CarCatalogueList[i]->Name, argv[1]) == 0) index = i;
+    if (index < 0) {
+      std::fprintf(stderr, "cartest: no car \"%s\" in the catalogue\n", argv[1]);
+      release_graphics();
+      return 1;
+    }
+  }
+  CarCount = 1;
+  create_car(0, CarCatalogueList[index]);
+
+  // The test ground lives in a temporary folder that is the working directory
+  // while it is loaded and driven on.
+  char tmpl[] = "/tmp/cartest_XXXXXX";
+  char cwd[4096];
+  const char* dir = mkdtemp(tmpl);
+  int status = 1;
+  if (dir && getcwd(cwd, sizeof cwd) && chdir(dir) == 0) {
+    worldgen::WorldOutput out;
+    if (worldgen::out_open(&out, dir) && worldgen::write_test_ground(&out, "CarTest", GroundSize) &&
+        load_scenario("CarTest", 0)) {
+      const CarFigures f = run_car_tests(Cars[0], StartX, StartZ);
+      print_figures(Cars[0].spec, f);
+      status = 0;
+    } else {
+      std::fprintf(stderr, "cartest: the test ground could not be made: %s\n", out.error.c_str());
+    }
+    release_scenario();
+    if (chdir(cwd) != 0) status = 1;
+  } else {
+    std::fprintf(stderr, "cartest: no temporary folder for the test ground\n");
+  }
+  if (dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  release_session_cars();
+  release_graphics();
+  return status;
+}

@@ -1,0 +1,25 @@
+// The crash sound of a hull point that hits the world: which of the session's
+// crash sounds plays, where and how loud.
+#pragma once
+#include <cstdint>
+
+// One crash sound to play: crash_sound is the index into the session's six
+// crash sounds ("bum3_a.wav" ... "bum8_a.wav"), positioned mono, not looped.
+struct CrashSoundRequest {
+  int32_t crash_sound;   // 0 "bum3_a.wav" for changes below 16 m/s, 1 "bum4_a.wav" from 16 m/s
+  float position[3];     // metres, world axes
+  float ref_distance;    // metres at which the sound plays at full volume
+  float volume;          // 0 ... 1
+};
+
+// The sound of a hull point hitting the world at hit (world units) with a
+// velocity change of dv_magnitude m/s (above 4 m/s when called).
+CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitude);
+
+// Plays the hull crash sound for a hit at hit (world units).
+void start_crash_sound(const float hit[3], float dv_magnitude);
+
+// Receives every crash sound request that start_crash_sound makes (null: none).
+// Tests watch the requests through it; it plays nothing itself.
+using CrashSoundWatcher = void (*)(const CrashSoundRequest& request);
+void set_crash_sound_watcher(CrashSoundWatcher watcher);
