@@ -10,8 +10,6 @@
 #include "vehicle/car_state.h"
 #include "vehicle/rigid_body.h"
 
-static CarCrashSoundWatcher Watcher = nullptr;
-
 // The exchange acts as a force over this time (s); only the impulse matters.
 static const float ContactTime = 0.1f;
 // The contact points separate at half the approach speed: the approach speed
@@ -20,8 +18,8 @@ static const float ApproachChange = 1.5f;
 // Contact levers keep a third of their height, so a push tips the bodies less.
 static const float LeverHeightShare = 0.333f;
 
-CarCrashSound car_crash_sound(const float contact[3], float approach) {
-  CarCrashSound s;
+CrashSoundRequest car_crash_sound(const float contact[3], float approach) {
+  CrashSoundRequest s;
   bool bit = (draw_random() & 16) != 0;
   if (approach >= 12.0f)
     s.crash_sound = bit ? 2 : 3;  // "bum5_a.wav" : "bum6_a.wav"
@@ -32,15 +30,6 @@ CarCrashSound car_crash_sound(const float contact[3], float approach) {
   s.ref_distance = 20.0f;
   return s;
 }
-
-static void start_car_crash_sound(const CarCrashSound& s) {
-  if (Watcher) Watcher(s);
-  // Played through the sound system's voices: voice_start(CrashSounds[s.crash_sound],
-  // no loop, mode 2); with a voice, voice_set_position(position),
-  // voice_set_volume(volume), voice_set_ref_distance(ref_distance).
-}
-
-void set_car_crash_sound_watcher(CarCrashSoundWatcher watcher) { Watcher = watcher; }
 
 static BodyMotion motion_of(const CarState* car) {
   BodyMotion m;
@@ -100,5 +89,5 @@ void car_contact_response(CarState* a, CarState* b, const float contact[3]) {
   apply_forces(a, &ea, 1, ContactTime);
   apply_forces(b, &eb, 1, ContactTime);
 
-  if (approach > 0.6f) start_car_crash_sound(car_crash_sound(contact, approach));
+  if (approach > 0.6f) play_crash_sound(car_crash_sound(contact, approach));
 }

@@ -18,11 +18,15 @@ CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitud
 }
 
 void start_crash_sound(const float hit[3], float dv_magnitude) {
-  CrashSoundRequest r = crash_sound_for_hull_hit(hit, dv_magnitude);
-  if (Watcher) Watcher(r);
-  // The sound system has no voices yet: until its voice_start,
-  // voice_set_position, voice_set_ref_distance and voice_set_volume exist,
-  // the request is not played.
+  play_crash_sound(crash_sound_for_hull_hit(hit, dv_magnitude));
+}
+
+void play_crash_sound(const CrashSoundRequest& request) {
+  if (Watcher) Watcher(request);
+  // The sound system lies beside the vehicle model, not below it: the request
+  // is played by the watcher the session installs (voice_start of the crash
+  // sound, not looped, positional mono; then voice_set_position,
+  // voice_set_volume and voice_set_ref_distance). Without one it is not played.
 }
 
 void set_crash_sound_watcher(CrashSoundWatcher watcher) { Watcher = watcher; }

@@ -207,16 +207,16 @@ TEST_F(TwoCars, SeparationLeavesTheMotionAloneAndMovesCoincidentCarsAlongTheirHe
   EXPECT_TRUE(std::isfinite(contact[0]) && std::isfinite(contact[2]));
 }
 
-std::vector<CarCrashSound> Heard;
-void listen(const CarCrashSound& s) { Heard.push_back(s); }
+std::vector<CrashSoundRequest> Heard;
+void listen(const CrashSoundRequest& s) { Heard.push_back(s); }
 
 struct Exchange : TwoCars {
   void SetUp() override {
     Heard.clear();
-    set_car_crash_sound_watcher(listen);
+    set_crash_sound_watcher(listen);
     reset_random_for_tests();
   }
-  void TearDown() override { set_car_crash_sound_watcher(nullptr); }
+  void TearDown() override { set_crash_sound_watcher(nullptr); }
   // The high car 45 units ahead of the low one, touching nose to tail at P.
   void place(float vz_high, float vz_low) {
     make_car(&low, 0, 0, 0, 0);
