@@ -1,5 +1,5 @@
-// The lead car's autopilot per car and frame on the sample world's track, and
-// the car-to-car collision of two cars in contact.
+// The lead car's autopilot per car and frame on the sample world's track, the
+// car-to-car collision of two cars in contact, and step_car of such a pair.
 #include "app/autopilot.h"
 #include "app/session.h"
 #include "common/vecmath.h"
@@ -132,5 +132,99 @@ void BM_CarBoxTestApart(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(car_box_overlap(&a, &b, p));
 }
 BENCHMARK(BM_CarBoxTestApart)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+#include "app/car_placement.h"
+#include "app/session_cars.h"
+#include "cars/car_catalogue.h"
+#include "graphics/device.h"
+#include "graphics/scenario.h"
+#include "platform/plat_backend.h"
+#include "vehicle/step_car.h"
+
+namespace {
+
+// Two kzl cars on the sample world's road, the higher slot's nose pushed
+// gap units into (negative) or away from the lower one's tail.
+struct TwoCarWorld {
+  std::filesystem::path dir, previous;
+  bool ready = false;
+  CarState start[2];
+  TwoCarWorld() {
+    char tmpl[] = "/tmp/dt_bench_two_XXXXXX";
+    dir = mkdtemp(tmpl);
+    previous = std::filesystem::current_path();
+    worldgen::TrackDescription desc;
+    worldgen::WorldOutput out;
+    worldgen::WorldSummary sum;
+    std::string error;
+    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
+        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error))
+      return;
+    std::filesystem::current_path(dir);
+    plat_set_backend(PLAT_BACKEND_HEADLESS);
+    if (!init_graphics(800, 600) || !load_scenario(desc.name.c_str(), 0)) return;
+    scan_cars();
+    if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0]) || !create_car(1, CarCatalogueList[0])) return;
+    CarCount = 2;
+    place_session_cars();
+    // Settle both on their wheels.
+    for (int s = 0; s < 200; s++)
+      for (int c = 0; c < 2; c++) step_car(&Cars[c], 0.01f);
+    start[0] = Cars[0];
+    start[1] = Cars[1];
+    ready = true;
+  }
+  ~TwoCarWorld() {
+    release_session_cars();
+    release_scenario();
+    release_graphics();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+  // Car 1 ahead of car 0, its tail overlap units into car 0's nose, backing
+  // into it at 3 m/s.
+  void set(float overlap) {
+    Cars[0] = start[0];
+    Cars[1] = start[0];
+    Cars[1].slot = 1;
+    const float* o = Cars[0].orient;
+    float length = Cars[0].box_max[2] - Cars[0].box_min[2];
+    for (int k = 0; k < 3; k++) {
+      Cars[1].pos[k] += (length - overlap) * o[3 * k + 2];
+      Cars[1].vel[k] = -3.0f * o[3 * k + 2];
+    }
+    // A little higher and to the side, so that no face lies in a plane of the other box.
+    Cars[1].pos[1] += 0.05f;
+    for (int k = 0; k < 3; k++) Cars[1].pos[k] += 0.3f * o[3 * k];
+  }
+
+};
+
+void two_cars(benchmark::State& state, float overlap) {
+  static TwoCarWorld w;
+  if (!w.ready) {
+    state.SkipWithError("no sample world");
+    return;
+  }
+  for (auto _ : state) {
+    w.set(overlap);
+    step_car(&Cars[0], 0.01f);
+    step_car(&Cars[1], 0.01f);
+    benchmark::DoNotOptimize(Cars[1].pos);
+  }
+  // The lower car's velocity along its heading after the pair's step: pushed
+  // backward when the cars touched.
+  const float* o = Cars[0].orient;
+  state.counters["low_car_vz"] = Cars[0].vel[0] * o[2] + Cars[0].vel[1] * o[5] + Cars[0].vel[2] * o[8];
+}
+
+// step_car of both cars of a pair in contact (the higher slot separates itself
+// and exchanges momentum), and of the same pair 2 m apart.
+void BM_StepCarTwoCarsInContact(benchmark::State& state) { two_cars(state, 3.0f); }
+void BM_StepCarTwoCarsApart(benchmark::State& state) { two_cars(state, -20.0f); }
+BENCHMARK(BM_StepCarTwoCarsInContact)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StepCarTwoCarsApart)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
