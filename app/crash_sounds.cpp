@@ -4,7 +4,7 @@
 #include "app/session.h"
 #include "sound/voices.h"
 
-void play_crash_sound(const CrashSoundRequest& r) {
+void play_crash_sound_on_voices(const CrashSoundRequest& r) {
   if (r.crash_sound < 0 || r.crash_sound >= 6) return;
   int32_t v = voice_start(CrashSounds[r.crash_sound], 0, VOICE_POSITIONAL);
   if (v < 0) return;

@@ -5,4 +5,4 @@
 
 // Starts the request's crash sound at its position, reference distance and
 // volume; nothing when the sound is missing or no voice is free.
-void play_crash_sound(const CrashSoundRequest& request);
+void play_crash_sound_on_voices(const CrashSoundRequest& request);

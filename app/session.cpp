@@ -3,6 +3,7 @@
 // a HOOK names the call that belongs in that place.
 #include "app/session.h"
 
+#include "app/autopilot.h"
 #include "app/camera.h"
 #include "app/car_placement.h"
 #include "app/config.h"
@@ -23,6 +24,7 @@
 #include "sound/voices.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
+#include "vehicle/effects.h"
 
 #include <cstdio>
 
@@ -99,7 +101,8 @@ void run_session(const SessionRequest& request) {
     return;
   }
 
-  // 2. HOOK skid marks and particles: clear them.
+  // 2. No tyre marks or particles of an earlier drive.
+  clear_effects();
 
   // 3. The driver's car.
   DriverCatalogueIndex = find_catalogue_car(request.CarName);
@@ -145,11 +148,12 @@ void run_session(const SessionRequest& request) {
     snprintf(path, sizeof path, "stdstuff\\bum%i_a.wav", i + 3);
     CrashSounds[i] = load_sound(path, SOUND_ONE_SHOT);
   }
-  set_crash_sound_player(play_crash_sound);
+  set_crash_sound_player(play_crash_sound_on_voices);
   report_memory_usage();
 
-  // 15. HOOK run reset of the driving task: start hold for every car,
+  // 15. Run reset of the driving task: start hold for every car,
   //     DriverSlot = ViewSlot = 0.
+  reset_driving_task();
 
   // 16. The remaining settings; negative profile positions count back from
   //     the loaded track's length.

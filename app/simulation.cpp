@@ -2,6 +2,7 @@
 // drive log line, respawns. A HOOK names another subsystem's call at its place.
 #include "app/simulation.h"
 
+#include "app/autopilot.h"
 #include "app/config.h"
 #include "app/drive_log.h"
 #include "app/session.h"
@@ -10,8 +11,8 @@
 #include "track/track_lookup.h"
 #include "input/driver_controls.h"
 #include "vehicle/car_state.h"
+#include "vehicle/effects.h"
 #include "vehicle/step_car.h"
-
 
 // A respawned car stands this far (world units, 2.5 m) to the side of the
 // centre line, on the right (the track's lateral axis).
@@ -34,16 +35,16 @@ void respawn_car(int slot) {
 }
 
 void simulation_step() {
-  // HOOK profile lookups for slots 1 ... CarCount - 1: lookup_profiles(car) (lead-car autopilot).
+  for (int32_t slot = 1; slot < CarCount; slot++) lookup_profiles(&Cars[slot]);
 
   for (int32_t slot = 0; slot < CarCount; slot++) {
     CarState* car = &Cars[slot];
     if (slot == DriverSlot) {
       ViewSlot = DriverSlot;
       apply_driver_controls(car, SteerRatio, SteerProgression, &CameraMode);
-      // HOOK with LeadCarOn and AutoFollow: follow_lead_car(car) (lead-car autopilot).
+      if (LeadCarOn && AutoFollow) follow_lead_car(car);
     } else {
-      // HOOK drive_autopilot(car) (lead-car autopilot).
+      drive_autopilot(car);
     }
   }
 
@@ -56,9 +57,9 @@ void simulation_step() {
     locate_on_track(&car->track, car->pos[0] + zf * o[2], car->pos[1] + zf * o[5], car->pos[2] + zf * o[8]);
   }
 
-  // HOOK release_start(): on the first step every car leaves its start hold (lead-car autopilot).
+  release_start();
 
-  // HOOK update_particles(FrameTime) (particles).
+  update_particles(FrameTime);
 
   write_drive_log();
 

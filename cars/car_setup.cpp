@@ -131,5 +131,9 @@ void apply_car_spec(CarState* car) {
 
   body_box(car, car->box_min, car->box_max);
   derive_hull(car);
+  for (int w = 0; w < 4; w++) {
+    const Mesh* wheel = mesh_at(car->wheel_mesh[w]);
+    car->wheel_width[w] = wheel ? wheel->box_max[0] * car->scale : 1.0f;
+  }
   derive_drivetrain(car);
 }

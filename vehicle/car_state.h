@@ -140,6 +140,7 @@ struct CarState {
 
   float chase_anchor[3];   // follow-camera anchor, world units
   SkidMark skid_mark[4];   // tyre-mark state per wheel
+  float wheel_width[4];    // width value of each wheel's mesh (largest x) x scale, 1 without a mesh: half the tyre-mark width
   float engine_load;       // engine load meter 0 ... 1
   float brake_glow;        // brake-light glow 0 ... 1
 };

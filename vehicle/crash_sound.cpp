@@ -19,9 +19,12 @@ CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitud
 }
 
 void start_crash_sound(const float hit[3], float dv_magnitude) {
-  CrashSoundRequest r = crash_sound_for_hull_hit(hit, dv_magnitude);
-  if (Watcher) Watcher(r);
-  if (Player) Player(r);
+  play_crash_sound(crash_sound_for_hull_hit(hit, dv_magnitude));
+}
+
+void play_crash_sound(const CrashSoundRequest& request) {
+  if (Watcher) Watcher(request);
+  if (Player) Player(request);
 }
 
 void set_crash_sound_player(CrashSoundPlayer player) { Player = player; }

@@ -135,6 +135,11 @@ void ground_frame(const CarState* car, int i, float frame[9]) {
 
 }  // namespace
 
+bool surface_takes_marks(const GroundContact* contact) {
+  if (!contact->tri_normal || contact->surface < 0 || contact->surface >= surface_type_count) return false;
+  return surface_types[contact->surface].marks != 0;
+}
+
 void find_wheel_ground(CarState* car, float new_contact[4][3], float mu[4], float dust_rate[4]) {
   float up[3];
   mat3_column(car->orient, 1, up);

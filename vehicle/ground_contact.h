@@ -36,4 +36,8 @@ void surface_at(GroundContact* contact);
 // suspension lengths are then set to spring_min). mu[i] is multiplied by the
 // surface's front or rear grip in percent; dust_rate[i] is the surface's dust
 // rate (0 without ground).
+// Whether the surface under a contact takes tyre marks and smoke (false
+// without ground).
+bool surface_takes_marks(const GroundContact* contact);
+
 void find_wheel_ground(CarState* car, float new_contact[4][3], float mu[4], float dust_rate[4]);

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "vehicle/brakes.h"
+#include "vehicle/car_collision.h"
 #include "vehicle/car_state.h"
 #include "vehicle/drivetrain.h"
 #include "vehicle/ground_contact.h"
 #include "vehicle/rigid_body.h"
 #include "vehicle/steering.h"
 #include "vehicle/suspension.h"
+#include "vehicle/tyre_marks.h"
 #include "vehicle/tyres.h"
 #include "common/vecmath.h"
 #include "vehicle/wheel_step.h"
@@ -88,10 +90,14 @@ void step_car(CarState* car, float dt) {
 
   gather_candidates(car->pos, car->radius);
   collide_hull_with_world(car, dt);
-  // Car-to-car collision goes here (cars in higher slots test the lower ones).
+  collide_with_lower_cars(car);
 
   wheel_mounts(car, &w);
   find_wheel_ground(car, w.contact, w.mu, w.dust_rate);
+  // The contact points of the last step: dust leaves between them and the new ones.
+  float prev_contact[4][3];
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++) prev_contact[i][k] = car->contact_point[i][k];
   suspension_step(car, &w, dt);
 
   drivetrain_step(car, &w, dt);
@@ -107,7 +113,9 @@ void step_car(CarState* car, float dt) {
   wheel_speeds(car, &w);
   engine_lock_up(car);
   classify_wheels(car, &w);
-  // Tyre marks, smoke and dust go here, from the wheel states, skid and w.dust_rate.
+  bool marks[4];
+  for (int i = 0; i < 4; i++) marks[i] = surface_takes_marks(&car->contact[i]);
+  leave_wheel_traces(car, prev_contact, w.dust_rate, marks, dt);
 
   rotate_wheels(car, dt);
   step_outputs(car, &w, start_vel, dt);

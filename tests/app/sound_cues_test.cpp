@@ -237,7 +237,7 @@ namespace {
 // player the session installs.
 TEST_F(SoundCues, HullHitsPlayTheCrashSounds) {
   for (int i = 0; i < 6; i++) CrashSounds[i] = load_samples("bum" + std::to_string(i) + ".wav", noise_samples(100, uint32_t(i)), SOUND_ONE_SHOT);
-  set_crash_sound_player(play_crash_sound);
+  set_crash_sound_player(play_crash_sound_on_voices);
   struct Case {
     float dv;
     int crash;

@@ -200,6 +200,26 @@ TEST(CarSetup, BodyMeshBoxReplacesTheDefaultBox) {
   EXPECT_NEAR(car->radius, std::sqrt(81.0f + 144.0f + 576.0f), 1e-4);
 }
 
+TEST(CarSetup, WheelWidthsComeFromTheWheelMeshesOrAreOne) {
+  CarSpec spec = small_car();
+  Mesh wheel{};
+  wheel.box_min[0] = -1.5f;
+  wheel.box_max[0] = 2.25f;
+  const int32_t handle = MeshTableSize - 1;
+  ASSERT_EQ(MeshTable[handle], nullptr);
+  MeshTable[handle] = &wheel;
+  auto car = std::make_unique<CarState>();
+  car->spec = &spec;
+  car->scale = 1.0f;
+  car->body_mesh = -1;
+  const int32_t meshes[4] = {handle, -1, handle, MeshTableSize};  // out of the table: no mesh
+  for (int w = 0; w < 4; w++) car->wheel_mesh[w] = meshes[w];
+  apply_car_spec(car.get());
+  MeshTable[handle] = nullptr;
+  const float expected[4] = {2.25f, 1.0f, 2.25f, 1.0f};  // the mesh's largest x; 1 without a mesh
+  for (int w = 0; w < 4; w++) EXPECT_EQ(car->wheel_width[w], expected[w]) << w;
+}
+
 TEST(CarSetup, CreateCarStartValues) {
   WorkDir w;
   CarSpec spec = small_car();

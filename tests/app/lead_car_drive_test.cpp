@@ -1,0 +1,235 @@
+// The lead car on the sample world at 10 ms steps, in this process so that
+// its state can be read every step: a lap of the speed and lane profiles
+// ahead of a driver who brakes at the start, and a lead car blocked by a
+// parked car. The figures go to the test output.
+#include "app/autopilot.h"
+#include "app/car_placement.h"
+#include "app/config.h"
+#include "app/session.h"
+#include "app/session_cars.h"
+#include "app/simulation.h"
+#include "cars/car_catalogue.h"
+#include "graphics/device.h"
+#include "graphics/scenario.h"
+#include "support/scripted_input.h"
+#include "support/temp_dir.h"
+#include "tools/worldgen/worldgen.h"
+#include "track/track.h"
+#include "vehicle/car_state.h"
+#include "vehicle/effects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const float Step = 0.01f;  // s, one frame of 10 ms
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sample world in a temporary working directory with the lead car on,
+// set up as a session does up to its main loop.
+struct LeadCarDrive {
+  TempWorkDir work;
+  std::unique_ptr<ScriptedInput> input;
+  bool ready = false;
+  std::string name;
+
+  LeadCarDrive(const std::string& speed_profile, const std::string& lane_profile, const char* script) {
+    worldgen::TrackDescription desc;
+    worldgen::WorldOutput out;
+    worldgen::WorldSummary sum;
+    std::string error;
+    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
+        !worldgen::generate_world(desc, work.dir.path.string(), &out, &sum, &error))
+      return;
+    name = desc.name;
+    std::string config = read_text(work.dir.file("Config.ini"));
+    size_t at = config.find("FuehrAuto=0");
+    if (at == std::string::npos) return;
+    config.replace(at, 11, "FuehrAuto=1");
+    work.dir.write("Config.ini", config);
+    work.dir.write("SpeedProfile.txt", speed_profile);
+    work.dir.write("SpurProfile.txt", lane_profile);
+
+    input = std::make_unique<ScriptedInput>(script);
+    if (!init_graphics(800, 600)) return;
+    scan_cars();
+    if (!load_scenario(name.c_str(), 0)) return;
+    clear_effects();
+    read_session_settings();
+    if (!LeadCarOn || !create_session_cars(find_catalogue_car("kzl"), LeadCarOn)) return;
+    place_session_cars();
+    reset_driving_task();
+    read_run_settings(track_length);
+    apply_run_settings_to_cars();
+    ready = CarCount == 2;
+  }
+  ~LeadCarDrive() {
+    release_profiles();
+    release_session_cars();
+    release_scenario();
+    release_graphics();
+    input.reset();
+  }
+  void frame() {
+    input->poll(Step);
+    FrameTime = Step;
+    simulation_step();
+  }
+};
+
+// Track points whose curve radius is 0 from 50 m behind to 150 m ahead:
+// the lead car there drives at its cruise speed, not a curve's.
+std::vector<bool> straight_points() {
+  std::vector<bool> straight(size_t(track_point_count), false);
+  for (int32_t i = 0; i < track_point_count; i++) {
+    bool ok = true;
+    for (int32_t j = 0; j < track_point_count && ok; j++) {
+      float d = track_points[j].dist - track_points[i].dist;
+      if (d < -track_length * 0.5f) d += track_length;
+      if (d > track_length * 0.5f) d -= track_length;
+      if (d >= -500.0f && d <= 1500.0f && track_points[j].curve_radius != 0.0f) ok = false;
+    }
+    straight[size_t(i)] = ok;
+  }
+  return straight;
+}
+
+TEST(LeadCarDrive, ALapOfTheProfilesAheadOfABrakingDriver) {
+  // The sample world's profiles: 60 km/h, lane changes of 2.4 to 7.2 m.
+  LeadCarDrive drive("0,60\n",
+                     "0,4\n85,5\n235,2\n385,1\n1602,3\n1752,5\n1902,4\n2052,2\n3566,3\n3716,1\n3866,4\n",
+                     "frame 0 keydown 0xD0\n");
+  ASSERT_TRUE(drive.ready);
+  const std::vector<bool> straight = straight_points();
+  CarState& lead = Cars[1];
+  float travelled = 0.0f, last_dist = lead.track.track_dist;
+  float worst_speed = 0.0f, worst_lateral = 0.0f;
+  int straight_samples = 0, lane_samples = 0, respawns = 0;
+  float since_change = 0.0f, change_from = lead.ProfileLateral, last_target = lead.ProfileLateral;
+  bool changing = false, cruising = false;
+  float last_hold = lead.HoldTimer;
+  float worst_at = 0.0f, worst_radius = 0.0f, worst_straight_lateral = 0.0f;
+  std::vector<std::pair<float, float>> changes;  // (metres, seconds)
+  int frame = 0;
+  for (; frame < 60000 && travelled < track_length + 200.0f; frame++) {
+    drive.frame();
+    float d = lead.track.track_dist - last_dist;
+    if (d < -track_length * 0.5f) d += track_length;
+    if (d > track_length * 0.5f) d -= track_length;
+    travelled += d;
+    last_dist = lead.track.track_dist;
+    if (lead.HoldTimer > last_hold) respawns++;
+    last_hold = lead.HoldTimer;
+    float t = float(frame) * Step;
+
+    // Lane changes: from the step the target changes until the car is within
+    // 0.5 m of the new lane.
+    since_change += Step;
+    if (lead.ProfileLateral != last_target) {
+      // A change while the car still waits at the start is not timed.
+      change_from = lead.HoldTimer > 0.0f || (lead.flags & CarStartHold) ? lead.ProfileLateral : lead.track.lateral;
+      last_target = lead.ProfileLateral;
+      since_change = 0.0f;
+      changing = true;
+    }
+    float off = std::fabs(lead.track.lateral - lead.ProfileLateral);
+    if (changing && off <= 5.0f) {
+      if (change_from != lead.ProfileLateral)
+        changes.push_back({std::fabs(lead.ProfileLateral - change_from) * 0.1f, since_change});
+      changing = false;
+    }
+    // Outside lane changes: more than 3 s after the last one, past the start.
+    if (since_change > 3.0f && t > 5.0f) {
+      if (off > worst_lateral) worst_at = lead.track.track_dist, worst_radius = track_points[lead.track.index].curve_radius;
+      worst_lateral = std::max(worst_lateral, off);
+      lane_samples++;
+      int32_t k = lead.track.index;
+      if (k >= 0 && k < track_point_count && straight[size_t(k)]) worst_straight_lateral = std::max(worst_straight_lateral, off);
+    }
+    // Speed on straights, once the car has reached its cruise speed.
+    if (lead.speed >= lead.ProfileSpeed * 0.97f) cruising = true;
+    int32_t i = lead.track.index;
+    if (cruising && i >= 0 && i < track_point_count && straight[size_t(i)]) {
+      worst_speed = std::max(worst_speed, std::fabs(lead.speed - lead.ProfileSpeed) / lead.ProfileSpeed);
+      straight_samples++;
+    }
+  }
+  printf("lead car: lap of %.0f m in %.1f s; straights: %d samples, largest speed deviation %.2f %%; "
+         "lanes: %d samples, largest offset %.2f m; respawns %d\n",
+         travelled * 0.1f, float(frame) * Step, straight_samples, worst_speed * 100.0f, lane_samples,
+         worst_lateral * 0.1f, respawns);
+  printf("largest lane offset at %.0f m, curve radius %.0f m; on straights %.3f m\n", worst_at * 0.1f, worst_radius,
+         worst_straight_lateral * 0.1f);
+  for (auto [m, s] : changes) printf("lane change of %.1f m: %.2f s\n", m, s);
+  EXPECT_GE(travelled, track_length) << "a full lap";
+  EXPECT_EQ(respawns, 0);
+  EXPECT_GT(straight_samples, 1000);
+  EXPECT_LE(worst_speed, 0.05f);
+  EXPECT_LE(worst_straight_lateral, 5.0f);
+  // In the tightest curves (60 m at 60 km/h) the steering's proportional aim
+  // leaves the car up to about 0.5 m off its lane.
+  EXPECT_LE(worst_lateral, 5.5f);
+  int timed = 0;
+  for (auto [m, s] : changes) {
+    if (std::fabs(m - 4.8f) < 0.05f) {
+      EXPECT_LT(s, 3.0f) << "4.8 m lane change";
+      timed++;
+    }
+  }
+  EXPECT_GE(timed, 1);
+}
+
+TEST(LeadCarDrive, ABlockedLeadCarIsSetBackBesideTheCentreLineAfter5sAndWaits2s) {
+  LeadCarDrive drive("0,60\n", "0,3\n", "frame 0 keydown 0xD0\n");
+  ASSERT_TRUE(drive.ready);
+  CarState& lead = Cars[1];
+  CarState& block = Cars[0];
+  // The driver's car, braked, parked across the lead car's lane 40 m ahead.
+  int32_t i = lead.track.index;
+  while (track_points[i].dist < lead.track.track_dist + 400.0f && i + 1 < track_point_count) i++;
+  const TrackPoint& p = track_points[i];
+  // Turned 90 degrees: its forward axis along the road's lateral axis.
+  const float* f = p.frame;
+  float across[9] = {-f[2], f[1], f[0], -f[5], f[4], f[3], -f[8], f[7], f[6]};
+  place_car(&block, p.pos[0] + block.wheel_radius * f[1], p.pos[1] + block.wheel_radius * f[4],
+            p.pos[2] + block.wheel_radius * f[7], across, i);
+  float stuck_at = -1.0f, set_back_at = -1.0f, moving_again_at = -1.0f;
+  float last_hold = lead.HoldTimer, set_back_lateral = 0.0f, set_back_pos[3] = {0, 0, 0};
+  for (int frame = 0; frame < 4000; frame++) {
+    drive.frame();
+    float t = float(frame + 1) * Step;
+    if (stuck_at < 0.0f && t > 3.0f && lead.speed < 0.5f) stuck_at = t;
+    if (set_back_at < 0.0f && lead.HoldTimer > last_hold && t > 3.0f) {
+      set_back_at = t;
+      set_back_lateral = lead.track.lateral;
+    }
+    if (set_back_at == t)
+      for (int k = 0; k < 3; k++) set_back_pos[k] = lead.pos[k];
+    // Driving again: 1 m on the ground from where it was set back.
+    float moved = std::hypot(lead.pos[0] - set_back_pos[0], lead.pos[2] - set_back_pos[2]);
+    if (set_back_at > 0.0f && moving_again_at < 0.0f && moved > 10.0f) moving_again_at = t;
+    last_hold = lead.HoldTimer;
+    if (set_back_at > 0.0f && moving_again_at > 0.0f) break;
+  }
+  printf("blocked lead car: stopped at %.2f s, set back at %.2f s, %.2f m beside the centre line, "
+         "moving again at %.2f s\n", stuck_at, set_back_at, set_back_lateral * 0.1f, moving_again_at);
+  ASSERT_GT(set_back_at, 0.0f);
+  EXPECT_NEAR(set_back_lateral, 25.0f, 2.0f);
+  EXPECT_GE(moving_again_at - set_back_at, 2.0f);
+  EXPECT_LT(set_back_at - stuck_at, 5.01f) << "at most 5 s without 10 m of progress";
+}
+
+}  // namespace
