@@ -9,6 +9,8 @@
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
+#include "cars/car_setup.h"
 #include "cars/car_spec.h"
 #include "graphics/scenario.h"
 #include "support/scenario_fixture.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "cars/car_params.h"
 #include "cars/car_spec.h"
 #include "tools/worldgen/cars.h"
 
