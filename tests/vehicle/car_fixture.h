@@ -15,6 +15,7 @@
 #include "graphics/scenario.h"
 #include "support/scenario_fixture.h"
 #include "support/temp_dir.h"
+#include "tools/worldgen/car_designs.h"
 #include "tools/worldgen/cars.h"
 #include "tools/worldgen/output.h"
 #include "tools/worldgen/test_ground.h"

@@ -4,6 +4,7 @@
 
 #include "cars/car_params.h"
 #include "cars/car_spec.h"
+#include "tools/worldgen/car_designs.h"
 #include "tools/worldgen/cars.h"
 
 namespace worldgen {
