@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "track/track.h"
 #include "track/track_lookup.h"
 #include "vehicle/car_state.h"

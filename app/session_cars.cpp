@@ -5,6 +5,7 @@
 
 #include "app/config.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "common/random.h"
 #include "graphics/mesh.h"
 #include "graphics/texture.h"

@@ -4,6 +4,7 @@
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"

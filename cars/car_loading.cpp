@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
+#include "cars/car_setup.h"
 #include "common/services.h"
 #include "common/vecmath.h"
 #include "graphics/mesh.h"

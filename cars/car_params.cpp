@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cars/car_params.h"
 #include "cars/car_spec.h"
 #include "vehicle/car_state.h"
 

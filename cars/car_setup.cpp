@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cars/car_catalogue.h"
+#include "cars/car_setup.h"
 #include "graphics/mesh.h"
 #include "vehicle/car_state.h"
 

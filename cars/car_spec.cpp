@@ -1,6 +1,7 @@
 // Reading and writing the car parameter file. The file is a header line
 // "!<name>,\"<title>\"" and tagged chunks, each a "#TAG" line followed by its
 // data line(s); lines end in CR LF.
+#include "cars/car_params.h"
 #include "cars/car_spec.h"
 
 #include <cstdio>

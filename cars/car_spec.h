@@ -75,14 +75,6 @@ bool read_car_spec(const char* name, CarSpec* spec);
 // Writes the car's parameter set back to its file with CR LF line ends,
 // clearing a read-only attribute if needed. Failures are silent.
 void write_car_spec(const CarState* car);
-// Adds step units to parameter index (0 ... 32) of the car's parameter set and
-// returns its display line; step 0 only shows it. The text lives in a buffer
-// shared with the two formatters below, valid until the next call of any.
-const char* edit_car_param(CarState* car, int32_t index, int32_t step);
-// "%.4f" with trailing zeros and a bare trailing point removed.
-const char* format_param_float(float value);
-// "%i".
-const char* format_param_int(int32_t value);
 // Float to integer as the file's integer values are converted: truncated
 // toward zero; outside the 32-bit range (and NaN) INT32_MIN, the x86
 // conversion's "indefinite" result.

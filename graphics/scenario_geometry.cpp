@@ -2,6 +2,7 @@
 // (.vtx) and the index list (.idx), and the vertex group of every quad.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
+#include "graphics/scenario_geometry.h"
 
 #include "common/services.h"
 

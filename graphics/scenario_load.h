@@ -11,13 +11,6 @@ bool scenario_path(char* out, const char* format, ...) __attribute__((format(pri
 // references outside its tables).
 void report_damaged_file(const char* path);
 
-// .lvl: start_pos, start_orient and the sun direction.
-bool read_level_file(const char* path, float sun[3]);
-// .vtx: vertex groups with their buffers and copies.
-bool read_vertex_file(const char* path);
-// .idx: the index list and its buffer.
-bool read_index_file(const char* path);
-
 // Size of one surface type record of the .qad file.
 const int SurfaceRecordSize = 156;
 
@@ -31,29 +24,3 @@ struct QadHeader {
   int32_t placed_objects;       // Q10
   int32_t surface_types;        // Q11
 };
-// Reads and checks the header against the limits and the file's size.
-bool read_qad_header(BinaryReader* r, QadHeader* h);
-// Allocates the quads, cells, normals, sort list, object types, placed
-// objects and billboard ranges; false when memory runs out.
-bool allocate_world_tables(const QadHeader& h);
-// count names of 32 bytes into names[count][32], each zero-terminated.
-bool read_names(BinaryReader* r, int32_t count, char (*names)[32]);
-// Object type names are copied, meshes loaded, kinds read.
-bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count);
-// Cells, quads, triangle normals and placed objects, checked against each other.
-bool read_world_tables(BinaryReader* r, const QadHeader& h);
-// Surface types and the texture-surface table, or the "Default" surface.
-bool read_surface_types(BinaryReader* r, int32_t count);
-// Loads the world textures; mapping[i] receives the slot of name i.
-void load_world_textures(const char (*names)[32], int32_t count, int16_t* mapping);
-// Replaces the quads' texture numbers by slots (numbers outside the list: slot 0).
-void map_quad_textures(const int16_t* mapping, int32_t count);
-// Gives every quad of a cell the cell's vertex group; then checks that the
-// indices of those quads lie within their group. False when one does not.
-bool assign_quad_vertex_groups();
-// Merged billboard buffers; false when memory runs out.
-bool merge_billboards();
-// SchildSpur and Sichtbar of every object type from SchildTypen.ini.
-void read_sign_settings();
-// Track point and fraction of every placed object.
-void place_objects_on_track();

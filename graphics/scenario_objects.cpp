@@ -3,6 +3,7 @@
 // and one index buffer.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
+#include "graphics/scenario_objects.h"
 
 #include "common/services.h"
 #include "graphics/mesh.h"

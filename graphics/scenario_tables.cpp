@@ -3,6 +3,7 @@
 // addresses before anything reads it.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
+#include "graphics/scenario_tables.h"
 #include "graphics/texture.h"
 #include "common/services.h"
 #include "platform/plat_files.h"

@@ -3,6 +3,7 @@
 // without surface types gets the one "Default" surface with full grip.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
+#include "graphics/surfaces.h"
 
 #include <cstring>
 

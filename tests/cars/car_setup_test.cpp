@@ -7,6 +7,8 @@
 
 #include "car_files.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
+#include "cars/car_setup.h"
 #include "graphics/mesh.h"
 #include "vehicle/car_state.h"
 

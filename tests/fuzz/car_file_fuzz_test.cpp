@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cars/car_params.h"
 #include "cars/car_spec.h"
 #include "common/text_reader.h"
 #include "support/mutate.h"

@@ -10,6 +10,7 @@
 #include "vehicle/car_fixture.h"
 #include "vehicle/drivetrain.h"
 #include "vehicle/wheel_step.h"
+#include "cars/car_setup.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "track/track.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/car_state_values.h"
+#include "cars/car_loading.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
+#include "tools/worldgen/car_designs.h"
+#include "tools/worldgen/car_meshes.h"
 #include "tools/worldgen/mesh_builder.h"
 #include "tools/worldgen/objects.h"
 #include "tools/worldgen/cars.h"

@@ -16,6 +16,7 @@
 #include "track/track.h"
 #include "track/track_curves.h"
 #include "track/track_lookup.h"
+#include "tools/worldgen/car_designs.h"
 #include "tools/worldgen/cars.h"
 #include "tools/worldgen/settings_files.h"
 #include "vehicle/car_state.h"

@@ -12,6 +12,7 @@
 
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"

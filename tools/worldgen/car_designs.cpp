@@ -2,7 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "cars/car_params.h"
 #include "cars/car_spec.h"
+#include "tools/worldgen/car_designs.h"
 #include "tools/worldgen/cars.h"
 
 namespace worldgen {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/worldgen/car_designs.h"
+#include "tools/worldgen/car_meshes.h"
 #include "tools/worldgen/cars.h"
 #include "tools/worldgen/font.h"
 #include "tools/worldgen/image.h"

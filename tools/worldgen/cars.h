@@ -38,23 +38,8 @@ struct CarDesign {
   EngineVoice voice;
 };
 
-// The driver's car "kzl": a mid-size front-wheel-drive saloon.
-CarDesign kzl_design();
-// A second car of the same class, "vtr": heavier, rear-wheel drive, more torque.
-CarDesign vtr_design();
-
 // Material numbers (counted from 1) of the body mesh that light up as brake
 // lights: the tail lamps and the third brake light.
 const int BrakeLightMaterials[2] = {4, 5};
-
-// The parameter file text (lines end in "\n"; written as CR LF), in the
-// order and number format the simulator writes it back.
-std::string car_file_text(const CarDesign& car);
-MeshBuilder car_body_mesh(const CarDesign& car);
-// Wheel centred at the origin, axle along x; left wheels show their rim on -x.
-MeshBuilder car_wheel_mesh(const CarDesign& car, bool left);
-
-// Writes the whole car folder.
-bool write_car(WorldOutput* out, const CarDesign& car);
 
 }  // namespace worldgen

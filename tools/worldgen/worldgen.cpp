@@ -1,5 +1,7 @@
 // The order of generating a world: the track, the ground, what stands on it,
 // its shadows, then every file.
+#include "tools/worldgen/car_designs.h"
+#include "tools/worldgen/car_meshes.h"
 #include "tools/worldgen/worldgen.h"
 
 #include <cmath>
