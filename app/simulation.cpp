@@ -7,6 +7,7 @@
 #include "app/drive_log.h"
 #include "app/session.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "track/track.h"
 #include "track/track_lookup.h"
 #include "input/driver_controls.h"

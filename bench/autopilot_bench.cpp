@@ -2,6 +2,7 @@
 // car-to-car collision of two cars in contact, and step_car of such a pair.
 #include "app/autopilot.h"
 #include "app/session.h"
+#include "cars/car_loading.h"
 #include "common/vecmath.h"
 #include "tools/worldgen/worldgen.h"
 #include "track/track.h"

@@ -9,6 +9,7 @@
 #include "app/session_cars.h"
 #include "app/simulation.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "support/scripted_input.h"

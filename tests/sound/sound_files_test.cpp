@@ -1,5 +1,6 @@
 // Sound files: the chunk walk, the repetition of short loops, the engine
 // set's resampling, format conversions and refusals, the slot table.
+#include "cars/car_loading.h"
 #include "sound/sound_support.h"
 
 #include "cars/car_catalogue.h"
