@@ -46,7 +46,11 @@ struct Drive {
   }
   // Runs the program for frames frames of 10 ms, then Escape.
   int run(const std::string& env, const std::string& options, int frames, std::string* output) {
-    dir.write("world/s.txt", "frame " + std::to_string(frames) + " keydown 0x01\n");
+    return run_script("frame " + std::to_string(frames) + " keydown 0x01\n", env, options, output);
+  }
+  // Runs the program on a script of its own, with 10 ms frames.
+  int run_script(const std::string& script, const std::string& env, const std::string& options, std::string* output) {
+    dir.write("world/s.txt", script);
     std::string out = dir.file("output.txt");
     std::string cmd = "cd '" + root + "' && LSAN_OPTIONS=suppressions=" DT_SOURCE_DIR
                       "/tests/support/lsan_third_party.supp:print_suppressions=0 " + env + " " DT_BIN_DIR
@@ -204,6 +208,50 @@ TEST(SoundDrive, NoAudioDeviceRunsSilentWithOneLine) {
   EXPECT_LT(out.find("DirectSound...\n"), first);
   EXPECT_NE(out.find("Exiting...\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(d.root + "/sound.wav")) << "nothing was played";
+}
+
+// Fundamental of the left channel in Hz by autocorrelation over frames
+// [from, to) decimated to 12 kHz: the shortest lag between 1/300 s and 1/15 s
+// whose correlation comes within 85 % of the best one.
+double fundamental_hz(const std::vector<int16_t>& st, size_t from, size_t to) {
+  std::vector<double> x;
+  for (size_t f = from; f + 3 < to; f += 4) x.push_back((st[2 * f] + st[2 * f + 2] + st[2 * f + 4] + st[2 * f + 6]) / 4.0);
+  const int rate = 12000, lo = rate / 300, hi = rate / 15;
+  std::vector<double> r(size_t(hi + 1), 0);
+  double best = 0;
+  for (int lag = lo; lag <= hi; lag++) {
+    double s = 0;
+    for (size_t i = 0; i + size_t(lag) < x.size(); i++) s += x[i] * x[i + size_t(lag)];
+    r[size_t(lag)] = s / double(x.size() - size_t(lag));
+    best = std::max(best, r[size_t(lag)]);
+  }
+  for (int lag = lo + 1; lag < hi; lag++)
+    if (r[size_t(lag)] >= 0.85 * best && r[size_t(lag)] >= r[size_t(lag - 1)] && r[size_t(lag)] >= r[size_t(lag + 1)])
+      return double(rate) / lag;
+  return 0;
+}
+
+// Idle for a second, then full throttle: the engine's firing frequency
+// (engine speed / 30) rises from idle as the car pulls away.
+TEST(SoundDrive, EngineToneRisesWithEngineSpeed) {
+  Drive d;
+  std::string out;
+  // Into first gear (Left Shift released), then the accelerator held down.
+  const char* script = "frame 2 keydown 0x2A\nframe 4 keyup 0x2A\nframe 100 keydown 0xC8\nframe 400 keydown 0x01\n";
+  ASSERT_EQ(d.run_script(script, "", "--headless --audio-out sound.wav", &out), 0) << out;
+  std::vector<int16_t> st = samples_of(read_file_bytes(d.root + "/sound.wav"), 44);
+  // What the mixer wrote in frame k is heard a buffer length later.
+  auto at_ms = [](int ms) { return size_t(ms) * 48 + 4096; };
+  double idle = fundamental_hz(st, at_ms(500), at_ms(750));
+  std::vector<double> heard;
+  for (int ms = 1000; ms + 250 <= 3750; ms += 250) heard.push_back(fundamental_hz(st, at_ms(ms), at_ms(ms + 250)));
+  EXPECT_GT(idle, 20);
+  EXPECT_LT(idle, 45) << "idle between 600 and 1350 rpm";
+  EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1.5 * idle);
+  int rises = 0;
+  for (size_t i = 1; i < heard.size(); i++) rises += heard[i] > heard[i - 1];
+  EXPECT_GE(rises, int(heard.size()) / 2) << "mostly rising while the car accelerates";
+  EXPECT_LT(level(st, 0).peak, 32767);
 }
 
 }  // namespace
