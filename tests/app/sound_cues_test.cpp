@@ -6,6 +6,7 @@
 #include "app/sound_cues.h"
 #include "graphics/device.h"
 #include "sound/sound_support.h"
+#include "support/tone.h"
 #include "tools/worldgen/sounds.h"
 #include "vehicle/car_state.h"
 
@@ -172,28 +173,6 @@ TEST_F(SoundCues, NothingHappensWithoutSound) {
 }  // namespace
 
 namespace {
-
-// Fundamental of the left channel in Hz by autocorrelation (decimated to
-// 12 kHz): the shortest lag between 1/300 s and 1/15 s whose correlation
-// comes within 85 % of the best one.
-double fundamental_hz(const std::vector<int16_t>& stereo) {
-  std::vector<double> x;
-  for (size_t i = 0; i + 7 < stereo.size(); i += 8)
-    x.push_back((stereo[i] + stereo[i + 2] + stereo[i + 4] + stereo[i + 6]) / 4.0);
-  const int rate = 12000, lo = rate / 300, hi = rate / 15;
-  std::vector<double> r(size_t(hi + 1), 0);
-  double best = 0;
-  for (int lag = lo; lag <= hi; lag++) {
-    double s = 0;
-    for (size_t i = 0; i + size_t(lag) < x.size(); i++) s += x[i] * x[i + size_t(lag)];
-    r[size_t(lag)] = s / double(x.size() - size_t(lag));
-    best = std::max(best, r[size_t(lag)]);
-  }
-  for (int lag = lo + 1; lag < hi; lag++)
-    if (r[size_t(lag)] >= 0.85 * best && r[size_t(lag)] >= r[size_t(lag - 1)] && r[size_t(lag)] >= r[size_t(lag + 1)])
-      return double(rate) / lag;
-  return 0;
-}
 
 // The sample world's engine set of the car kzl, through the cues and the
 // mixer: the firing frequency heard (two firings per revolution) follows the

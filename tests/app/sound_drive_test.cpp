@@ -3,6 +3,7 @@
 // missing audio drivers), read back as a listener would: the WAV's format,
 // level, clipping, and the lane-departure tone.
 #include "support/temp_dir.h"
+#include "support/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -208,27 +209,6 @@ TEST(SoundDrive, NoAudioDeviceRunsSilentWithOneLine) {
   EXPECT_LT(out.find("DirectSound...\n"), first);
   EXPECT_NE(out.find("Exiting...\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(d.root + "/sound.wav")) << "nothing was played";
-}
-
-// Fundamental of the left channel in Hz by autocorrelation over frames
-// [from, to) decimated to 12 kHz: the shortest lag between 1/300 s and 1/15 s
-// whose correlation comes within 85 % of the best one.
-double fundamental_hz(const std::vector<int16_t>& st, size_t from, size_t to) {
-  std::vector<double> x;
-  for (size_t f = from; f + 3 < to; f += 4) x.push_back((st[2 * f] + st[2 * f + 2] + st[2 * f + 4] + st[2 * f + 6]) / 4.0);
-  const int rate = 12000, lo = rate / 300, hi = rate / 15;
-  std::vector<double> r(size_t(hi + 1), 0);
-  double best = 0;
-  for (int lag = lo; lag <= hi; lag++) {
-    double s = 0;
-    for (size_t i = 0; i + size_t(lag) < x.size(); i++) s += x[i] * x[i + size_t(lag)];
-    r[size_t(lag)] = s / double(x.size() - size_t(lag));
-    best = std::max(best, r[size_t(lag)]);
-  }
-  for (int lag = lo + 1; lag < hi; lag++)
-    if (r[size_t(lag)] >= 0.85 * best && r[size_t(lag)] >= r[size_t(lag - 1)] && r[size_t(lag)] >= r[size_t(lag + 1)])
-      return double(rate) / lag;
-  return 0;
 }
 
 // Idle for a second, then full throttle: the engine's firing frequency
