@@ -1,5 +1,6 @@
 // The lead car's autopilot per car and frame on the sample world's track, the
 // car-to-car collision of two cars in contact, and step_car of such a pair.
+#include "bench/bench_world.h"
 #include "app/autopilot.h"
 #include "app/session.h"
 #include "cars/car_loading.h"
@@ -23,20 +24,13 @@ namespace {
 struct SampleTrack {
   bool ready = false;
   SampleTrack() {
-    char tmpl[] = "/tmp/dt_bench_pilot_XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
-    worldgen::TrackDescription desc;
-    worldgen::WorldOutput out;
-    worldgen::WorldSummary sum;
-    std::string error;
-    if (worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) &&
-        worldgen::generate_world(desc, dir.string(), &out, &sum, &error)) {
-      std::filesystem::path trk = dir / "Scenarios" / desc.name / "Tracks" / (desc.name + "_01.trk");
+    BenchWorld world("dt_bench_pilot");
+    if (world.made) {
+      std::filesystem::path trk = world.dir / "Scenarios" / world.name / "Tracks" / (world.name + "_01.trk");
       const float start[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
       ready = load_track_file(trk.c_str(), start, orient) && track_point_count > 1;
       compute_track_curves();
     }
-    std::filesystem::remove_all(dir);
   }
 };
 
@@ -149,23 +143,12 @@ namespace {
 // Two kzl cars on the sample world's road, the higher slot's nose pushed
 // gap units into (negative) or away from the lower one's tail.
 struct TwoCarWorld {
-  std::filesystem::path dir, previous;
+  BenchWorld world{"dt_bench_two"};
   bool ready = false;
   CarState start[2];
   TwoCarWorld() {
-    char tmpl[] = "/tmp/dt_bench_two_XXXXXX";
-    dir = mkdtemp(tmpl);
-    previous = std::filesystem::current_path();
-    worldgen::TrackDescription desc;
-    worldgen::WorldOutput out;
-    worldgen::WorldSummary sum;
-    std::string error;
-    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
-        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error))
-      return;
-    std::filesystem::current_path(dir);
-    plat_set_backend(PLAT_BACKEND_HEADLESS);
-    if (!init_graphics(800, 600) || !load_scenario(desc.name.c_str(), 0)) return;
+    if (!world.made) return;
+    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
     scan_cars();
     if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0]) || !create_car(1, CarCatalogueList[0])) return;
     CarCount = 2;
@@ -181,8 +164,6 @@ struct TwoCarWorld {
     release_session_cars();
     release_scenario();
     release_graphics();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   // Car 1 ahead of car 0, its tail overlap units into car 0's nose, backing
   // into it at 3 m/s.

@@ -1,6 +1,7 @@
 // The CPU cost of one headless frame on the sample world with the driver's
 // car driving at full throttle (memory device, no rendering): the controller
 // poll and the frame with its simulation step and drive log line.
+#include "bench/bench_world.h"
 #include "app/application.h"
 #include "app/car_placement.h"
 #include "app/config.h"
@@ -30,19 +31,11 @@
 namespace {
 
 void BM_HeadlessFrame(benchmark::State& state) {
-  char tmpl[] = "/tmp/dt_bench_frame_XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl), previous = std::filesystem::current_path();
-  worldgen::TrackDescription desc;
-  worldgen::WorldOutput out;
-  worldgen::WorldSummary sum;
-  std::string error;
-  if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
-      !worldgen::generate_world(desc, dir.string(), &out, &sum, &error)) {
-    state.SkipWithError(error.c_str());
+  BenchWorld world("dt_bench_frame");
+  if (!world.made) {
+    state.SkipWithError(world.error.c_str());
     return;
   }
-  std::filesystem::current_path(dir);
-  plat_set_backend(PLAT_BACKEND_HEADLESS);
   plat_clock_set_virtual(true);
   // Full accelerator from the first frame; the drive never ends by itself.
   plat_script_load_text("frame 1 axis y 0\n", "bench", nullptr, 0);
@@ -51,7 +44,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
   bool ready = init_graphics(800, 600);
   init_controllers();
   scan_cars();
-  ready = ready && CarCatalogueCount > 0 && load_scenario(desc.name.c_str(), 0);
+  ready = ready && CarCatalogueCount > 0 && load_scenario(world.name.c_str(), 0);
   if (ready) {
     read_session_settings();
     LeadCarOn = false;
@@ -84,8 +77,6 @@ void BM_HeadlessFrame(benchmark::State& state) {
   release_graphics();
   plat_window_destroy(MainWindow);
   plat_script_unload();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
 }
 // Each repetition drives a fresh car for the same number of frames (20 s at 10 ms).
 BENCHMARK(BM_HeadlessFrame)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

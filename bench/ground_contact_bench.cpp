@@ -1,6 +1,7 @@
 // The ground contact of one car driving on the sample world: the candidate
 // search, the hull points against the world and the four wheel rays, as
 // step_car runs them once per step (memory device; debug lines to stderr).
+#include "bench/bench_world.h"
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
@@ -29,24 +30,12 @@ const float FrameTime = 0.01f;
 // car's state before each of 1000 steps of a drive away from the start at
 // 70 % throttle.
 struct GroundDrive {
-  std::filesystem::path dir, previous;
+  BenchWorld world{"dt_bench_ground"};
   std::vector<CarState> states;
   bool ready = false;
   GroundDrive() {
-    char tmpl[] = "/tmp/dt_bench_ground_XXXXXX";
-    dir = mkdtemp(tmpl);
-    previous = std::filesystem::current_path();
-    worldgen::TrackDescription desc;
-    worldgen::WorldOutput out;
-    worldgen::WorldSummary sum;
-    std::string error;
-    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
-        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error)) {
-      return;
-    }
-    std::filesystem::current_path(dir);
-    plat_set_backend(PLAT_BACKEND_HEADLESS);
-    if (!init_graphics(800, 600) || !load_scenario(desc.name.c_str(), 0)) return;
+    if (!world.made) return;
+    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
     scan_cars();
     if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
     CarCount = 1;
@@ -64,8 +53,6 @@ struct GroundDrive {
     release_session_cars();
     release_scenario();
     release_graphics();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
@@ -42,24 +43,13 @@ void drive_inputs(CarState* car, float t) {
 // The sample world loaded in a temporary working directory with the kzl on
 // its road, and snapshots of the car every 0.1 s of a 20 s drive.
 struct DrivingWorld {
-  std::filesystem::path dir, previous;
+  BenchWorld world{"dt_bench_step"};
   bool ready = false;
   std::vector<CarState> snapshots;
 
   DrivingWorld() {
-    char tmpl[] = "/tmp/dt_bench_step_XXXXXX";
-    dir = mkdtemp(tmpl);
-    previous = std::filesystem::current_path();
-    worldgen::TrackDescription desc;
-    worldgen::WorldOutput out;
-    worldgen::WorldSummary sum;
-    std::string error;
-    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
-        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error))
-      return;
-    std::filesystem::current_path(dir);
-    plat_set_backend(PLAT_BACKEND_HEADLESS);
-    if (!init_graphics(800, 600) || !load_scenario(desc.name.c_str(), 0)) return;
+    if (!world.made) return;
+    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
     scan_cars();
     if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
     CarCount = 1;
@@ -76,8 +66,6 @@ struct DrivingWorld {
     release_session_cars();
     release_scenario();
     release_graphics();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
 };
 

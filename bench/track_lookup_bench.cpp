@@ -1,6 +1,7 @@
 // Track lookup from the previous result on a 2000-point closed track (a car
 // driving along it), and loading the sample world with and without packed
 // textures (memory device; the debug lines go to stderr).
+#include "bench/bench_world.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "track/track.h"
@@ -94,34 +95,15 @@ BENCHMARK(BM_LocateOnTrack)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The sample world in a temporary working directory with the memory device.
 struct SampleWorld {
-  std::filesystem::path dir, previous;
-  std::string name;
+  BenchWorld bench{"dt_bench_world"};
   bool ready = false;
-  SampleWorld() {
-    char tmpl[] = "/tmp/dt_bench_world_XXXXXX";
-    dir = mkdtemp(tmpl);
-    previous = std::filesystem::current_path();
-    worldgen::TrackDescription desc;
-    worldgen::WorldOutput out;
-    worldgen::WorldSummary sum;
-    std::string error;
-    if (!worldgen::parse_track_description(worldgen::default_track_description(), &desc, &error) ||
-        !worldgen::generate_world(desc, dir.string(), &out, &sum, &error)) {
-      return;
-    }
-    name = desc.name;
-    std::filesystem::current_path(dir);
-    plat_set_backend(PLAT_BACKEND_HEADLESS);
-    ready = init_graphics(800, 600);
-  }
+  SampleWorld() { ready = bench.made && init_graphics(800, 600); }
   ~SampleWorld() {
     release_graphics();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   // Removes the scenario's packed textures, so the next load packs them again.
   void remove_packed_textures() const {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "Scenarios")) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(bench.dir / "Scenarios")) {
       if (e.path().extension() == ".ptx") std::filesystem::remove(e.path());
     }
   }
@@ -139,7 +121,7 @@ void load_and_release(benchmark::State& state, bool cold) {
       world.remove_packed_textures();
       state.ResumeTiming();
     }
-    if (!load_scenario(world.name.c_str(), 0)) state.SkipWithError("load failed");
+    if (!load_scenario(world.bench.name.c_str(), 0)) state.SkipWithError("load failed");
     release_scenario();
   }
 }
