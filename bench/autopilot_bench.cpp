@@ -161,6 +161,10 @@ struct TwoCarWorld {
     ready = true;
   }
   ~TwoCarWorld() {
+    // set() gives car 1 copies of car 0's mesh and texture handles: each car
+    // gets its own back before they are released.
+    Cars[0] = start[0];
+    Cars[1] = start[1];
     release_session_cars();
     release_scenario();
     release_graphics();
