@@ -43,7 +43,10 @@ TEST(XvfbRecording, ADriveRecordedThroughTheRealDevicesReplaysHeadlessToTheSameL
   self[n] = 0;
   TempDir dir;
   std::string out = dir.file("child.txt");
-  std::string command = std::string("DT_XVFB_CHILD=1 ") + XvfbRun + "'" + self +
+  // The child draws through Mesa, whose driver leaves allocations of an
+  // unloaded module at exit that the leak checker cannot attribute: leaks are
+  // not checked there (the headless drive tests check the program's own).
+  std::string command = std::string("DT_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 ") + XvfbRun + "'" + self +
                         "' --gtest_filter=XvfbRecordingChild.* >'" + out + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = read_file_bytes(out);
