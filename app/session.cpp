@@ -6,6 +6,7 @@
 #include "app/autopilot.h"
 #include "app/camera.h"
 #include "app/car_placement.h"
+#include "app/commands.h"
 #include "app/config.h"
 #include "app/crash_sounds.h"
 #include "app/drive_log.h"
@@ -120,9 +121,12 @@ void run_session(const SessionRequest& request) {
   Running = true;
 
   // 7. Run set-up: free camera off; camera mode 0 until the settings are
-  //    read. HOOK acceleration measurement cleared.
+  //    read; no acceleration measurement and no debug lines from an earlier
+  //    drive.
   reset_cameras();
   CameraMode = 0;
+  clear_accel_measurement();
+  DebugTextOn = false;
   // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
   //    the cars slot by slot; when a car cannot be created, return at once.
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
