@@ -4,6 +4,7 @@
 
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/hud.h"
 #include "app/session.h"
 #include "app/sound_cues.h"
 #include "app/simulation.h"
@@ -59,7 +60,7 @@ void run_frame() {
   update_sound_cues();
   SoundTime = elapsed_ms();
 
-  // HOOK draw the HUD.
+  draw_hud();
   HudTime = elapsed_ms();
 
   // Presents the picture. render_scene sets PresentTime to its measured stage.

@@ -354,10 +354,19 @@ struct PlatDrawRecord {
   float vs_c16[4];      // first row of the transposed view-projection
   float vs_c4[4], vs_c5[4], vs_c6[4], vs_c7[4];  // the mesh's world matrix (transposed)
   uint32_t alpha_blend, alpha_test, depth_write, fog;
+  uint32_t depth_test, src_blend, dest_blend, alpha_ref, alpha_func, specular, lighting;
+  uint32_t stage0[PLAT_TSS_COUNT];      // texture-stage states of stages 0 and 1
+  uint32_t stage1[PLAT_TSS_COUNT];
+  PlatPrimitive type;
+  uint32_t stride;                      // bytes per vertex of the draw
 };
 void plat_gfx_headless_record_draws(bool on);   // starts (clearing) or stops the record
 int32_t plat_gfx_headless_draw_count();
 const PlatDrawRecord* plat_gfx_headless_draws();
+// The vertices a recorded non-indexed draw read (vertex_count x stride bytes,
+// copied when it drew), or null for indexed draws and beyond the record's
+// room for vertex bytes (64 MiB).
+const uint8_t* plat_gfx_headless_draw_vertices(int32_t draw, uint32_t* bytes);
 
 // ---------------------------------------------------------------------------
 // Image surfaces in system memory (32-bit ARGB): the screenshot surface.

@@ -73,14 +73,52 @@ static bool memory_read_front_buffer(uint32_t* pixels, int32_t width, int32_t he
 static bool Recording = false;
 static std::vector<PlatDrawRecord> Draws;
 static const size_t DrawRecordLimit = size_t(1) << 20;
+// Vertex bytes of the recorded non-indexed draws: where each draw's bytes
+// start in the pool and how many there are (0 when not kept).
+struct RecordedVertices {
+  size_t offset;
+  uint32_t bytes;
+};
+static std::vector<uint8_t> VertexPool;
+static std::vector<RecordedVertices> DrawVertices;
+static const size_t VertexPoolLimit = size_t(64) << 20;
 
 void plat_gfx_headless_record_draws(bool on) {
   Recording = on;
   Draws.clear();
-  if (!on) Draws.shrink_to_fit();
+  VertexPool.clear();
+  DrawVertices.clear();
+  if (!on) {
+    Draws.shrink_to_fit();
+    VertexPool.shrink_to_fit();
+    DrawVertices.shrink_to_fit();
+  }
 }
 int32_t plat_gfx_headless_draw_count() { return int32_t(Draws.size()); }
 const PlatDrawRecord* plat_gfx_headless_draws() { return Draws.data(); }
+const uint8_t* plat_gfx_headless_draw_vertices(int32_t draw, uint32_t* bytes) {
+  *bytes = 0;
+  if (draw < 0 || size_t(draw) >= DrawVertices.size() || DrawVertices[size_t(draw)].bytes == 0) return nullptr;
+  *bytes = DrawVertices[size_t(draw)].bytes;
+  return VertexPool.data() + DrawVertices[size_t(draw)].offset;
+}
+
+// Keeps a copy of what a non-indexed draw read (the range is checked before a
+// draw reaches the backend).
+static void record_vertices(const GfxDraw& d) {
+  RecordedVertices rv = {VertexPool.size(), 0};
+  uint64_t n = uint64_t(d.vertex_count) * d.stride;
+  const uint8_t* src = nullptr;
+  if (!d.indexed) {
+    if (d.vertices) src = static_cast<const uint8_t*>(d.vertices);
+    else if (Gfx.stream) src = Gfx.stream->b.data + uint64_t(d.first_vertex) * d.stride;
+  }
+  if (src && n > 0 && VertexPool.size() + n <= VertexPoolLimit) {
+    VertexPool.insert(VertexPool.end(), src, src + n);
+    rv.bytes = uint32_t(n);
+  }
+  DrawVertices.push_back(rv);
+}
 
 static void record(const GfxDraw& d) {
   if (!Recording || Draws.size() >= DrawRecordLimit) return;
@@ -105,7 +143,19 @@ static void record(const GfxDraw& d) {
   r.alpha_test = Gfx.rs[PLAT_RS_ALPHA_TEST];
   r.depth_write = Gfx.rs[PLAT_RS_DEPTH_WRITE];
   r.fog = Gfx.rs[PLAT_RS_FOG];
+  r.depth_test = Gfx.rs[PLAT_RS_DEPTH_TEST];
+  r.src_blend = Gfx.rs[PLAT_RS_SRC_BLEND];
+  r.dest_blend = Gfx.rs[PLAT_RS_DEST_BLEND];
+  r.alpha_ref = Gfx.rs[PLAT_RS_ALPHA_REF];
+  r.alpha_func = Gfx.rs[PLAT_RS_ALPHA_FUNC];
+  r.specular = Gfx.rs[PLAT_RS_SPECULAR];
+  r.lighting = Gfx.rs[PLAT_RS_LIGHTING];
+  memcpy(r.stage0, Gfx.tss[0], sizeof r.stage0);
+  memcpy(r.stage1, Gfx.tss[1], sizeof r.stage1);
+  r.type = d.type;
+  r.stride = d.stride;
   Draws.push_back(r);
+  record_vertices(d);
 }
 
 // Shaders are not compiled here: every combination "links" unless a test
