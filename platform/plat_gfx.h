@@ -354,6 +354,11 @@ struct PlatDrawRecord {
   float vs_c16[4];      // first row of the transposed view-projection
   float vs_c4[4], vs_c5[4], vs_c6[4], vs_c7[4];  // the mesh's world matrix (transposed)
   uint32_t alpha_blend, alpha_test, depth_write, fog;
+  uint32_t src_blend, dest_blend, specular;          // render states
+  uint32_t colour_op0, colour_arg1_0, colour_arg2_0;  // stage 0 combiner
+  uint32_t alpha_op0, colour_op1;                     // stage 0 alpha, stage 1 colour
+  uint32_t stride;  // bytes per vertex: the bound stream's, or the memory draw's
+  float ps_c1[4];   // pixel register c1 (a mesh material's Ambient)
 };
 void plat_gfx_headless_record_draws(bool on);   // starts (clearing) or stops the record
 int32_t plat_gfx_headless_draw_count();

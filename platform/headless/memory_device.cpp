@@ -105,6 +105,16 @@ static void record(const GfxDraw& d) {
   r.alpha_test = Gfx.rs[PLAT_RS_ALPHA_TEST];
   r.depth_write = Gfx.rs[PLAT_RS_DEPTH_WRITE];
   r.fog = Gfx.rs[PLAT_RS_FOG];
+  r.src_blend = Gfx.rs[PLAT_RS_SRC_BLEND];
+  r.dest_blend = Gfx.rs[PLAT_RS_DEST_BLEND];
+  r.specular = Gfx.rs[PLAT_RS_SPECULAR];
+  r.colour_op0 = Gfx.tss[0][PLAT_TSS_COLOUR_OP];
+  r.colour_arg1_0 = Gfx.tss[0][PLAT_TSS_COLOUR_ARG1];
+  r.colour_arg2_0 = Gfx.tss[0][PLAT_TSS_COLOUR_ARG2];
+  r.alpha_op0 = Gfx.tss[0][PLAT_TSS_ALPHA_OP];
+  r.colour_op1 = Gfx.tss[1][PLAT_TSS_COLOUR_OP];
+  r.stride = d.vertices ? d.stride : Gfx.stride;
+  memcpy(r.ps_c1, Gfx.ps_const[1], 16);
   Draws.push_back(r);
 }
 
