@@ -35,10 +35,10 @@ struct SceneFrame {
   int32_t sign_mesh;      // the empty sign board
   // The tyre marks drawn after the ground: the committed segments and the
   // cars whose wheels' open segments are drawn too (null / 0: none).
-  const SkidSegment* skid_ring;
-  int32_t skid_count;
-  const CarState* cars;
-  int32_t car_count;
+  const SkidSegment* skid_ring = nullptr;
+  int32_t skid_count = 0;
+  const CarState* cars = nullptr;
+  int32_t car_count = 0;
 };
 
 // Statistics of the frame for the debug HUD. The main loop clears triangles,
