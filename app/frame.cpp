@@ -8,11 +8,15 @@
 #include "app/session.h"
 #include "app/sound_cues.h"
 #include "app/simulation.h"
+#include "cars/car_spec.h"
 #include "common/services.h"
+#include "graphics/car_draw.h"
 #include "graphics/device.h"
+#include "graphics/effects_draw.h"
 #include "graphics/scene.h"
 #include "input/controllers.h"
 #include "vehicle/car_state.h"
+#include "vehicle/effects.h"
 
 uint32_t SimTime = 0;
 uint32_t CarsTime = 0;
@@ -45,16 +49,27 @@ void run_frame() {
   scene.first_frame = FirstFrame;
   scene.pylon_mesh = PylonMesh;
   scene.sign_mesh = SignMesh;
+  scene.skid_ring = SkidRing;
+  scene.skid_count = SkidRingCount;
+  scene.cars = Cars;
+  scene.car_count = CarCount;
   render_scene(scene);
   PresentTime = SceneStatistics.stage_ms[2];
   ParticleTime = SceneStatistics.stage_ms[3];
   elapsed_ms();
 
-  // HOOK draw the cars, slot 0 first: all but the viewed car, and that one
-  //      too in camera modes 1 and 2.
+  // The cars, slot 0 first: the viewed car only from the chase (1) and
+  // bonnet (2) cameras, never from the driver's eye.
+  static const int16_t NoBrakeLights[3] = {0, 0, 0};
+  for (int32_t k = 0; k < CarCount; k++) {
+    if (k == ViewSlot && CameraMode != 1 && CameraMode != 2) continue;
+    const CarSpec* spec = Cars[k].spec;
+    draw_car(&Cars[k], spec ? spec->BremsLichtMat : NoBrakeLights, FrameTime);
+  }
   CarsTime = elapsed_ms();
 
-  // HOOK draw_particles(). render_scene sets ParticleTime to its last stage.
+  // render_scene set ParticleTime to its last stage (the tyre marks).
+  draw_particles(Particles, ParticleLimit, ParticleCount);
   ParticleTime += elapsed_ms();
 
   update_sound_cues();

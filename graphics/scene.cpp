@@ -6,6 +6,7 @@
 #include "common/sorts.h"
 #include "common/vecmath.h"
 #include "graphics/device.h"
+#include "graphics/effects_draw.h"
 #include "graphics/mesh_draw.h"
 #include "graphics/scenario.h"
 #include "graphics/scene_objects.h"
@@ -383,7 +384,7 @@ void render_scene(const SceneFrame& frame) {
   plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_ZERO);
   uint32_t ground_ms = elapsed_ms();
 
-  // HOOK draw_skid_marks().
+  draw_skid_marks(frame.skid_ring, frame.skid_count, frame.cars, frame.car_count);
   SceneStatistics.stage_ms[3] = elapsed_ms();
 
   begin_meshes();

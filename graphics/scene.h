@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct CarState;
+struct SkidSegment;
 
 // View range in grid cells around the camera (a circle of this radius).
 const int32_t VisRangeVal = 15;
@@ -31,6 +33,12 @@ struct SceneFrame {
   bool first_frame;       // the first frame of a run (the screen buffer is not touched)
   int32_t pylon_mesh;     // mesh handles, negative when missing
   int32_t sign_mesh;      // the empty sign board
+  // The tyre marks drawn after the ground: the committed segments and the
+  // cars whose wheels' open segments are drawn too (null / 0: none).
+  const SkidSegment* skid_ring = nullptr;
+  int32_t skid_count = 0;
+  const CarState* cars = nullptr;
+  int32_t car_count = 0;
 };
 
 // Statistics of the frame for the debug HUD. The main loop clears triangles,

@@ -359,6 +359,7 @@ struct PlatDrawRecord {
   uint32_t stage1[PLAT_TSS_COUNT];
   PlatPrimitive type;
   uint32_t stride;                      // bytes per vertex of the draw
+  float ps_c1[4];                       // pixel register c1 (a mesh material's Ambient)
 };
 void plat_gfx_headless_record_draws(bool on);   // starts (clearing) or stops the record
 int32_t plat_gfx_headless_draw_count();

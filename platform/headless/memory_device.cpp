@@ -154,6 +154,7 @@ static void record(const GfxDraw& d) {
   memcpy(r.stage1, Gfx.tss[1], sizeof r.stage1);
   r.type = d.type;
   r.stride = d.stride;
+  memcpy(r.ps_c1, Gfx.ps_const[1], 16);
   Draws.push_back(r);
   record_vertices(d);
 }
