@@ -103,7 +103,11 @@ const std::vector<Frame>& drive() {
   if (std::system((cd + worldgen).c_str()) != 0) return shots;
   std::string world = dir.path.string() + "/world";
   std::string config = read_file_bytes(world + "/Config.ini");
-  if (!replace(config, "FuehrAuto=0", "FuehrAuto=1") || !replace(config, "Camera=0", "Camera=1")) return shots;
+  // The rev counter stays off: its dial would cover the bottom right corner
+  // the checks look at.
+  if (!replace(config, "FuehrAuto=0", "FuehrAuto=1") || !replace(config, "Camera=0", "Camera=1") ||
+      !replace(config, "Tacho=1", "Tacho=0"))
+    return shots;
   size_t at = config.find("AutoDist=");
   if (at == std::string::npos) return shots;
   config.replace(at, config.find_first_of("\r\n", at) - at, "AutoDist=100.0");
