@@ -67,21 +67,25 @@ static void set_marker(int32_t marker) {
   MarkerShowTime = MarkerShowSeconds;
 }
 
-// The commands of the frame's last key-down and last character, in the order
-// they are compared.
-static void key_commands() {
-  const bool numpad = LastKey >= PLAT_VK_NUMPAD0 && LastKey <= PLAT_VK_NUMPAD0 + 9;
-  if (numpad) {
-    // Ctrl held (as the key messages fetched so far have it) adds 10.
-    set_marker(LastKey - PLAT_VK_NUMPAD0 + (plat_window_key_held(PLAT_VK_CONTROL) ? 10 : 0));
-  } else if (LastChar >= '0' && LastChar <= '9') {
-    // A numpad digit also types its character: that jumps nowhere.
-    jump_to_section(LastChar == '0' ? 10 : LastChar - '0');
-  }
+static bool is_numpad_digit(int32_t vk) { return vk >= PLAT_VK_NUMPAD0 && vk <= PLAT_VK_NUMPAD0 + 9; }
+
+// The commands of one key-down message.
+static void key_down_command(const KeyMessage& m) {
+  // Ctrl held (as the key messages fetched up to this one had it) adds 10.
+  if (is_numpad_digit(m.code)) set_marker(m.code - PLAT_VK_NUMPAD0 + (m.ctrl_held ? 10 : 0));
+  if (!EditorOn) return;
+  if (m.code == PLAT_VK_PRIOR && --EditIndex < 0) EditIndex = EditParamCount - 1;
+  if (m.code == PLAT_VK_NEXT && ++EditIndex > EditParamCount - 1) EditIndex = 0;
+}
+
+// The commands of one character message. A numpad digit also types its
+// character: while a numpad key went down in the frame, digits jump nowhere.
+static void character_command(int32_t c, bool numpad_in_frame) {
+  if (c >= '0' && c <= '9' && !numpad_in_frame) jump_to_section(c == '0' ? 10 : c - '0');
 
   CarState* car = viewed_car();
   int32_t step = 0;
-  switch (LastChar) {
+  switch (c) {
     case 'm':
     case 'M': set_marker(Marker + 1); break;
     case 'n':
@@ -106,12 +110,22 @@ static void key_commands() {
     case '/': step = -10; break;
     default: break;
   }
-  if (!EditorOn) return;
-  if (LastKey == PLAT_VK_PRIOR && --EditIndex < 0) EditIndex = EditParamCount - 1;
-  if (LastKey == PLAT_VK_NEXT && ++EditIndex > EditParamCount - 1) EditIndex = 0;
-  if (step != 0 && car) {
+  if (EditorOn && step != 0 && car) {
     edit_car_param(car, EditIndex, step);
     apply_car_spec(car);
+  }
+}
+
+// The key commands of every key-down and character message of the frame, in
+// the order they arrived: a key repeated by the keyboard acts once per
+// repeat, however many repeats a slow frame collects.
+static void key_commands() {
+  bool numpad_in_frame = false;
+  for (int32_t k = 0; k < FrameKeyCount; k++)
+    if (!FrameKeys[k].is_char && is_numpad_digit(FrameKeys[k].code)) numpad_in_frame = true;
+  for (int32_t k = 0; k < FrameKeyCount; k++) {
+    if (FrameKeys[k].is_char) character_command(FrameKeys[k].code, numpad_in_frame);
+    else key_down_command(FrameKeys[k]);
   }
 }
 

@@ -131,10 +131,12 @@ TEST(CommandsDrive, AScriptedDriveOfEveryCommandOnTheSampleWorld) {
   }
   EXPECT_FALSE(std::filesystem::exists(world.file("ScreenShots/ScrShot0003.BMP")));
 
-  // R: from the lane (+2.4 m) back onto the centre line, at most one point back.
+  // R: from the lane (+2.4 m) back onto the centre line, the car's origin at
+  // the even point at or before its cursor (which follows the front axle,
+  // 1.3 m ahead of the origin).
   EXPECT_NEAR(line(49).lateral, 2.4, 0.1);
   EXPECT_NEAR(line(50).lateral, 0.0, 0.05);
-  EXPECT_LE(line(50).dist, line(49).dist);
+  EXPECT_LE(line(50).dist, line(49).dist + 1.5);
   EXPECT_GE(line(50).dist, line(49).dist - 6.5);
 
   // V: no lines while frozen, the clock going on; R drops the car at the

@@ -114,13 +114,16 @@ struct Commands : ::testing::Test {
     LaneProfile = Profile{lanes.data(), int(lanes.size()), 0};
   }
 
-  static void type(uint8_t c, int vk = 0) {
-    KeyEvent = 1;
-    LastChar = c;
-    LastKey = vk;
+  // One frame's key messages: the key-down of vk (when not 0), then the
+  // character c (when not 0).
+  static void type(uint8_t c, int vk = 0, bool ctrl = false) {
+    clear_frame_keys();
+    if (vk) FrameKeys[FrameKeyCount++] = KeyMessage{false, vk, ctrl};
+    if (c) FrameKeys[FrameKeyCount++] = KeyMessage{true, c, ctrl};
+    KeyEvent = FrameKeyCount > 0;
   }
   static void press(uint32_t bits) {
-    KeyEvent = 0;
+    clear_frame_keys();
     Controller.KeyFlags = bits;
     Controller.KeyFlagsChanged = bits;
   }
@@ -161,7 +164,9 @@ TEST_F(Commands, MarkerKeysThroughTheInputScript) {
       {"M", "frame 1 char M\n", 2, 3, true},
       {"n", "frame 1 char n\n", 2, 0, true},
       {"N", "frame 1 char N\n", 2, 0, true},
-      {"the last character of the frame counts", "frame 1 char m\nframe 1 char x\n", 2, 2, false},
+      {"Ctrl pressed and released around numpad 5 in one frame",
+       "frame 1 keydown 0x1D\nframe 1 keydown 0x4C\nframe 1 keyup 0x4C\nframe 1 keyup 0x1D\n", 0, 15, true},
+      {"every character of the frame counts", "frame 1 char m\nframe 1 char m\nframe 1 char x\n", 2, 4, true},
       {"a key-down that is no numpad digit", "frame 1 vkey 0x22\n", 2, 2, false},
   };
   for (const KeyCase& c : cases) {
@@ -218,7 +223,7 @@ TEST_F(Commands, SwitchesAndEditorSelection) {
       {"Page Down at 32 selects 0", 0, 0x22, false, true, 32, true, false, true, 0, false},
       {"Page Down at 7", 0, 0x22, false, true, 7, true, false, true, 8, false},
       {"Page Down with the editor off", 0, 0x22, false, false, 7, true, false, false, 7, false},
-      {"q and Page Down in one frame", 'q', 0x22, false, false, 7, true, false, true, 8, false},
+      {"Page Down, then q in one frame", 'q', 0x22, false, false, 7, true, false, true, 7, false},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +272,21 @@ TEST_F(Commands, EditorStepsTheSelectedParameterAndAppliesIt) {
   type('+');
   handle_commands();
   EXPECT_EQ(specs[0].DrehImp, 1.0f) << "the editor's keys act only while it is shown";
+}
+
+// Auto-repeat of a held key sends a character message per repeat; a slow
+// frame collects several. Each steps once; a frame without one steps nothing.
+TEST_F(Commands, EveryRepeatedCharacterStepsOnce) {
+  specs[0].Masse = 1300.0f;
+  EditorOn = true;
+  EditIndex = 10;
+  ScriptedInput in("frame 1 char +\nframe 1 char +\nframe 1 char +\nframe 3 char +\nframe 4 char *\nframe 4 char -\n");
+  ASSERT_TRUE(in.loaded) << in.error;
+  for (float expected : {1303.0f, 1303.0f, 1304.0f, 1313.0f}) {
+    in.poll(0.01f);
+    handle_commands();
+    EXPECT_EQ(specs[0].Masse, expected);
+  }
 }
 
 // ---- Flag keys ------------------------------------------------------------------
