@@ -19,7 +19,9 @@ static const float JumpLeadIn = 2500.0f;
 // coordinate by this much (the follow camera replaces it in the same frame).
 static const float CameraLiftOnDrop = 30.0f;
 
-int32_t first_point_at_or_beyond(float d, int32_t first) {
+// Index of the first track point, counting from first, whose dist is at least
+// d; the last point when none is (NaN finds none). -1 without a track.
+static int32_t first_point_at_or_beyond(float d, int32_t first) {
   if (!track_points || track_point_count <= 0) return -1;
   const int32_t last = track_point_count - 1;
   if (first < 0) first = 0;

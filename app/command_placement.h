@@ -16,7 +16,3 @@ void jump_to_section(int32_t k);
 // point at or before its cursor index; with the free camera on, at the camera
 // position and orientation instead, after which the free camera ends.
 void put_car_back_on_road();
-
-// Index of the first track point, counting from first, whose dist is at least
-// d; the last point when none is. -1 without a track.
-int32_t first_point_at_or_beyond(float d, int32_t first);
