@@ -1,6 +1,7 @@
-// The experimenter's switches and measurements: the HUD's display switches,
-// the marker display time, the acceleration measurement and the live car
-// parameter editor. The keyboard commands change them; the HUD reads them.
+// The experimenter's keyboard commands with their switches and measurements:
+// the HUD's display switches, the marker display time, the acceleration
+// measurement and the live car parameter editor. The commands change them;
+// the HUD reads them.
 // The marker number itself lives with the drive log (Marker), the speedometer
 // switch with the settings (ShowSpeedometer), the free camera switch with the
 // cameras (FreeCameraOn).
@@ -26,3 +27,13 @@ const int32_t EditParamCount = 33;
 // Clears the measurement values (AccelClock, Time100, Time200, Time300,
 // Speed40): at run set-up and by the reset key.
 void clear_accel_measurement();
+
+// Once per frame, right after the controller poll: advances the acceleration
+// measurement of the viewed car, then runs the key commands of each key-down
+// and character message of the frame in their order (FrameKeys), then the
+// commands of the watched keys newly pressed at this poll (V, P, F5, D, R).
+void handle_commands();
+
+// The acceleration measurement's step for a viewed car at speed v (m/s) in a
+// frame of dt seconds (what handle_commands does while AccelTestOn).
+void step_accel_measurement(float v, float dt);

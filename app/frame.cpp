@@ -3,6 +3,7 @@
 #include "app/frame.h"
 
 #include "app/camera.h"
+#include "app/commands.h"
 #include "app/config.h"
 #include "app/hud.h"
 #include "app/session.h"
@@ -26,11 +27,8 @@ uint32_t ParticleTime = 0;
 uint32_t PresentTime = 0;
 
 void run_frame() {
-  // HOOK handle_commands(): the experimenter's keyboard commands. Until they
-  // land, the screenshot (P) and free camera (V) keys are taken here.
-  uint32_t pressed = keys_pressed();
-  if (pressed & KEY_FLAG_V) toggle_free_camera();
-  if (pressed & KEY_FLAG_P) save_screenshot();
+  // The experimenter's keyboard commands (not part of any stage time).
+  handle_commands();
 
   elapsed_ms();  // starts the stage clock
 

@@ -7,6 +7,7 @@
 #include "common/vecmath.h"
 #include "graphics/scenario.h"
 #include "graphics/texture.h"
+#include "platform/plat_files.h"
 #include "platform/plat_window.h"
 
 #include <climits>
@@ -215,9 +216,16 @@ void save_screenshot() {
   if (!ScreenshotSurface) return;
   PlatGfxResult r = plat_copy_front_buffer(ScreenshotSurface);
   if (r != PLAT_GFX_OK) debug_printf("GetFrontBuffer(): %s\n", plat_gfx_error_name(r));
+  // The folder is made when it is missing, and a file left by an earlier
+  // program start is never overwritten: the number skips past every name in use.
+  if (!plat_folder_exists("ScreenShots")) plat_make_folder("ScreenShots");
   char name[64];
-  snprintf(name, sizeof name, "ScreenShots\\ScrShot%04d.BMP", ScreenshotNumber);
-  ScreenshotNumber++;
+  for (;;) {
+    snprintf(name, sizeof name, "ScreenShots\\ScrShot%04d.BMP", ScreenshotNumber);
+    if (ScreenshotNumber == INT32_MAX || (!plat_file_exists(name) && !plat_folder_exists(name))) break;
+    ScreenshotNumber++;
+  }
+  if (ScreenshotNumber < INT32_MAX) ScreenshotNumber++;
   r = plat_save_surface_bmp(ScreenshotSurface, name);
   if (r != PLAT_GFX_OK) debug_printf("D3DXSaveSurfaceToFile(): %s\n", plat_gfx_error_name(r));
 }

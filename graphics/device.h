@@ -90,5 +90,7 @@ void compute_camera_matrices();
 // unbound, scene ended, back buffer presented.
 void end_frame();
 // Copies the front buffer and writes "ScreenShots\ScrShot%04d.BMP", numbered
-// from 1 per program start. The folder is not created.
+// from 1 per program start, skipping numbers whose file exists already (no
+// screenshot overwrites another); the folder is made when it is missing. A
+// failed write uses up its number all the same.
 void save_screenshot();

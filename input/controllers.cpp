@@ -185,9 +185,7 @@ static void controller_axes(const PlatJoystickState& joy) {
 void poll_controllers(float frame_time) {
   uint32_t previous = Controller.KeyFlags;
   Controller.KeyFlags = 0;
-  LastChar = 0;
-  KeyEvent = 0;
-  LastKey = 0;
+  clear_frame_keys();
 
   plat_input_begin_frame();
   while (pump_one_message()) {

@@ -81,8 +81,8 @@ void wheel_axes(const PlatJoystickState& joy, const WheelSettings& wheel, float*
 // first keyboard, mouse and game controller; InputMode 2 with a controller.
 void init_controllers();
 // Once per frame: clears the frame's key messages (LastKey, LastChar,
-// KeyEvent), drains the window messages, then reads mouse, keyboard and game
-// controller into Controller. The keyboard axes move at 8 x frame_time (the
+// KeyEvent, FrameKeys), drains the window messages, then reads mouse,
+// keyboard and game controller into Controller. The keyboard axes move at 8 x frame_time (the
 // frame's time step, s) per poll.
 void poll_controllers(float frame_time);
 // Shut-down: releases the devices and the input system.

@@ -4,9 +4,23 @@
 int32_t LastKey = 0;
 uint8_t LastChar = 0;
 uint8_t KeyEvent = 0;
+KeyMessage FrameKeys[MaxFrameKeys];
+int32_t FrameKeyCount = 0;
 
 // Windows colour value 0x00BBGGRR: red 64, green 32, blue 32.
 static const uint32_t BackgroundColour = 0x202040;
+
+void clear_frame_keys() {
+  LastKey = 0;
+  LastChar = 0;
+  KeyEvent = 0;
+  FrameKeyCount = 0;
+}
+
+static void remember_key(bool is_char, int32_t code) {
+  if (FrameKeyCount >= MaxFrameKeys) return;
+  FrameKeys[FrameKeyCount++] = KeyMessage{is_char, code, plat_window_key_held(PLAT_VK_CONTROL)};
+}
 
 intptr_t main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
   switch (message) {
@@ -19,10 +33,12 @@ intptr_t main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam,
     case PLAT_WM_KEYDOWN:
       LastKey = int32_t(int8_t(uint8_t(wparam)));
       KeyEvent = 1;
+      remember_key(false, LastKey);
       return plat_window_default_proc(window, message, wparam, lparam);
     case PLAT_WM_CHAR:
       LastChar = uint8_t(wparam);
       KeyEvent = 1;
+      remember_key(true, LastChar);
       return plat_window_default_proc(window, message, wparam, lparam);
     default:
       return plat_window_default_proc(window, message, wparam, lparam);

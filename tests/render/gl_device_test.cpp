@@ -358,15 +358,33 @@ TEST_F(RenderTest, ScreenshotsAreNumberedBmpFilesOfTheFrontBuffer) {
   if (const char* copy = getenv("DT_RENDER_SCREENSHOT_COPY"))
     std::filesystem::copy_file("ScreenShots/ScrShot0001.BMP", copy, std::filesystem::copy_options::overwrite_existing);
 
-  // Without the folder nothing is created; the number is used up all the same.
+  // Without the folder it is made, and the numbering goes on.
   std::filesystem::rename("ScreenShots", "Elsewhere");
   save_screenshot();
-  EXPECT_EQ(debug.text(), "D3DXSaveSurfaceToFile(): E_FAIL\n");
-  EXPECT_FALSE(std::filesystem::exists("ScreenShots"));
-  std::filesystem::rename("Elsewhere", "ScreenShots");
+  EXPECT_EQ(debug.text(), "");
+  EXPECT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0003.BMP"));
+
+  // Files of an earlier program start are never overwritten: the number skips past them.
+  std::ofstream("ScreenShots/ScrShot0004.BMP") << "earlier";
+  std::filesystem::create_directory("ScreenShots/ScrShot0005.BMP");
   save_screenshot();
-  EXPECT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0004.BMP"));
-  EXPECT_FALSE(std::filesystem::exists("ScreenShots/ScrShot0003.BMP"));
+  EXPECT_EQ(debug.text(), "");
+  EXPECT_EQ(read_file_bytes("ScreenShots/ScrShot0004.BMP"), "earlier");
+  EXPECT_TRUE(std::filesystem::is_directory("ScreenShots/ScrShot0005.BMP"));
+  EXPECT_EQ(std::filesystem::file_size("ScreenShots/ScrShot0006.BMP"),
+            std::filesystem::file_size("ScreenShots/ScrShot0003.BMP"));
+
+  // A folder that cannot be made (a file of its name): the write fails with
+  // its message, and the number is used up all the same.
+  std::filesystem::rename("ScreenShots", "Elsewhere2");
+  std::ofstream("ScreenShots") << "not a folder";
+  save_screenshot();
+  EXPECT_EQ(debug.text(), "D3DXSaveSurfaceToFile(): E_FAIL\n");
+  std::filesystem::remove("ScreenShots");
+  std::filesystem::rename("Elsewhere2", "ScreenShots");
+  save_screenshot();
+  EXPECT_TRUE(std::filesystem::exists("ScreenShots/ScrShot0008.BMP"));
+  EXPECT_FALSE(std::filesystem::exists("ScreenShots/ScrShot0007.BMP"));
 }
 
 TEST_F(RenderTest, EveryShaderCompilesAndLinks) {
