@@ -15,7 +15,6 @@
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
 #include "graphics/scene.h"
-#include "input/controllers.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 
