@@ -162,8 +162,10 @@ MeshBuilder car_body_mesh(const CarDesign& car) {
     add_face(&mb, m_tail, {{side * 4.6, 7.0, zr}, {side * 7.6, 7.0, zr}, {side * 7.6, 5.6, zr}, {side * 4.6, 5.6, zr}}, flat, {0, 0, -1});
   }
   add_box(&mb, m_third, {-2.2, 12.0, RearWindowZ[1] - 0.6}, {2.2, 12.7, RearWindowZ[1] + 0.2});
-  add_face(&mb, m_plate, {{-2.6, 3.9, zf}, {2.6, 3.9, zf}, {2.6, 2.7, zf}, {-2.6, 2.7, zf}}, flat, {0, 0, 1});
-  add_face(&mb, m_plate, {{2.6, 4.6, zr}, {-2.6, 4.6, zr}, {-2.6, 3.4, zr}, {2.6, 3.4, zr}}, flat, {0, 0, -1});
+  // The plates' text starts on the left as seen when looking at them: the car's
+  // right side (+x) in front, its left side behind.
+  add_face(&mb, m_plate, {{2.6, 3.9, zf}, {-2.6, 3.9, zf}, {-2.6, 2.7, zf}, {2.6, 2.7, zf}}, flat, {0, 0, 1});
+  add_face(&mb, m_plate, {{-2.6, 4.6, zr}, {2.6, 4.6, zr}, {2.6, 3.4, zr}, {-2.6, 3.4, zr}}, flat, {0, 0, -1});
   return mb;
 }
 
