@@ -10,26 +10,18 @@
 // particles (ParticleTime), as means and as shares of the mean frame. Arg 1
 // runs with the HUD on (Config.ini [Display] Tacho=1), arg 0 without it.
 #include "bench/bench_world.h"
-#include "app/application.h"
+#include "bench/bench_drive.h"
 #include "app/autopilot.h"
-#include "app/car_placement.h"
 #include "app/config.h"
 #include "app/drive_log.h"
 #include "app/frame.h"
 #include "app/session.h"
-#include "app/session_cars.h"
-#include "cars/car_catalogue.h"
 #include "graphics/device.h"
-#include "graphics/scenario.h"
 #include "input/controllers.h"
-#include "input/window_messages.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
-#include "platform/plat_script.h"
-#include "platform/plat_window.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
-#include "vehicle/effects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,26 +50,10 @@ void BM_ChaseCameraFrame(benchmark::State& state) {
   plat_set_backend(PLAT_BACKEND_SDL);
   plat_window_set_windowed(true);
   plat_clock_set_virtual(false);  // the stage times read the real clock
-  plat_script_load_text(DriveScript, "bench", nullptr, 0);
-  plat_window_register_class("QorxMorvaneWndClass", main_window_proc);
-  MainWindow = plat_window_create("QorxMorvaneWndClass", "Qorx_Morvane", 0, 0, 800, 600);
-  bool ready = init_graphics(800, 600);
-  init_controllers();
-  scan_cars();
-  ready = ready && CarCatalogueCount > 0 && load_scenario(world.name.c_str(), 0);
-  if (ready) {
-    clear_effects();
-    read_session_settings();
-    LeadCarOn = true;
-    ready = create_session_cars(find_catalogue_car("kzl"), true);
-  }
-  if (!ready) {
+  if (!open_bench_drive(world.name, DriveScript, true)) {
     state.SkipWithError("the sample world did not load (no OpenGL?)");
   } else {
-    place_session_cars();
     reset_driving_task();
-    read_run_settings(track_length);
-    apply_run_settings_to_cars();
     CameraMode = 1;
     ShowSpeedometer = state.range(0) != 0;
     FirstFrame = true;
@@ -112,13 +88,8 @@ void BM_ChaseCameraFrame(benchmark::State& state) {
       state.counters["skid_segments"] = SkidRingCount;
       state.counters["lead_gap_m"] = (Cars[1].track.track_dist - Cars[0].track.track_dist) * 0.1f;
     }
-    release_session_cars();
   }
-  release_scenario();
-  release_controllers();
-  release_graphics();
-  plat_window_destroy(MainWindow);
-  plat_script_unload();
+  close_bench_drive();
 }
 BENCHMARK(BM_ChaseCameraFrame)
     ->Arg(0)

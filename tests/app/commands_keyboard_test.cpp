@@ -11,6 +11,7 @@
 #include "platform/plat_script.h"
 #include "platform/plat_window.h"
 #include "support/scripted_input.h"
+#include "support/xvfb.h"
 #include "vehicle/car_state.h"
 #include "cars/car_spec.h"
 
@@ -114,16 +115,10 @@ TEST(CommandsKeyboard, AutoRepeatStepsOncePerRepeatAndAHeldFlagKeyActsOnce) {
 
 // ---- Under Xvfb ------------------------------------------------------------------
 
-const char* XvfbRun = "xvfb-run -a -s '-screen 0 800x600x24' ";
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 TEST(CommandsXvfb, KeysTypedOnTheRealKeyboardDriveTheCommands) {
   if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
+  const std::string self = self_path();
+  ASSERT_FALSE(self.empty());
   TempDir dir;
   std::string out = dir.file("child.txt");
   // The child draws through Mesa, whose driver leaves allocations of an

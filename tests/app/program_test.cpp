@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "support/scripted_input.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -212,12 +213,9 @@ TEST(Program, FramesEndAHeadlessDriveInTheSampleWorld) {
   EXPECT_LT(removing, index_of(r.lines, "Exiting...")) << r.text;
 }
 
-bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
-
-const char* XvfbRun = "xvfb-run -a -s '-screen 0 800x600x24' ";
 
 TEST(XvfbProgram, WindowedStartUpAndShutDown) {
-  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir dir;
   dir.write("s.txt", "frame 1 keydown 0x01\n");
   ProgramRun r = run_in(dir, std::string(XvfbRun) + program() + " --windowed --fixed-frame-ms 10 --script s.txt");
@@ -226,10 +224,8 @@ TEST(XvfbProgram, WindowedStartUpAndShutDown) {
 
 // Runs one XvfbChild test of this program under xvfb-run.
 void run_xvfb_child(const char* name) {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
+  const std::string self = self_path();
+  ASSERT_FALSE(self.empty());
   TempDir dir;
   ProgramRun r = run_in(dir, std::string("DT_XVFB_CHILD=1 ") + XvfbRun + "'" + self + "' --gtest_filter=XvfbChild." + name);
   EXPECT_EQ(r.status, 0) << r.text;
@@ -238,12 +234,12 @@ void run_xvfb_child(const char* name) {
 }
 
 TEST(XvfbProgram, TheMainLoopOnAnXWindowEndsOnlyOnEscape) {
-  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   run_xvfb_child("MainLoopEndsOnScriptedEscapeOnly");
 }
 
 TEST(XvfbProgram, RealKeysFromTheXServerReachTheKeyboardStateAndTheMessages) {
-  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   run_xvfb_child("RealKeysReachTheKeyboardState");
 }

@@ -6,6 +6,7 @@
 #include "platform/plat_script.h"
 #include "platform/plat_window.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@
 
 namespace {
 
-const char* XvfbRun = "xvfb-run -a -s '-screen 0 800x600x24' ";
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The drive log files in dir, by name.
 std::vector<std::string> drive_logs(const std::string& dir) {
   std::vector<std::string> found;
@@ -37,10 +34,8 @@ std::vector<std::string> drive_logs(const std::string& dir) {
 
 TEST(XvfbRecording, ADriveRecordedThroughTheRealDevicesReplaysHeadlessToTheSameLog) {
   if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
+  const std::string self = self_path();
+  ASSERT_FALSE(self.empty());
   TempDir dir;
   std::string out = dir.file("child.txt");
   // The child draws through Mesa, whose driver leaves allocations of an

@@ -18,6 +18,7 @@
 #include "platform/plat_backend.h"
 #include "platform/plat_window.h"
 #include "support/gfx_fixture.h"
+#include "support/gl_driver.h"
 #include "common/vecmath.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -37,21 +38,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-// Keeps every graphics driver library loaded until the program ends.
-void pin_driver_libraries() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    std::string lib = line.substr(slash);
-    if (lib.find("dri") != std::string::npos || lib.find("mesa") != std::string::npos ||
-        lib.find("LLVM") != std::string::npos || lib.find("gallium") != std::string::npos ||
-        lib.find("glapi") != std::string::npos)
-      dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-}
 
 struct ScreenVertex {
   float x, y, z, rhw;

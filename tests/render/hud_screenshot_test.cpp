@@ -22,6 +22,7 @@
 #include "graphics/screen_text.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_window.h"
+#include "support/gl_driver.h"
 #include "support/temp_dir.h"
 
 #pragma GCC diagnostic push
@@ -98,20 +99,6 @@ double cell_error(const Rgb& f, int x, int y, const Atlas& a, int g, const int b
       for (int k = 0; k < 3; k++) sum += std::fabs(f.c(x + i, y + j, k) - (s[k] + bg[k] * (1 - s[3] / 255.0f)));
     }
   return sum / (19 * 26 * 3);
-}
-
-void pin_driver_libraries() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    std::string lib = line.substr(slash);
-    if (lib.find("dri") != std::string::npos || lib.find("mesa") != std::string::npos ||
-        lib.find("LLVM") != std::string::npos || lib.find("gallium") != std::string::npos ||
-        lib.find("glapi") != std::string::npos)
-      dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
 }
 
 intptr_t window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
