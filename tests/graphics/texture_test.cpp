@@ -224,6 +224,11 @@ TEST_F(TextureTest, DamagedPackedFilesAreRefused) {
 TEST_F(TextureTest, ReadOnlyStalePackedFileIsRewritten) {
   write_tga("ro.tga", 8, 8, 24, gradient);
   dir.write("ro.ptx", "stale");
+  // Written in the same clock tick, the two files can carry the same time,
+  // which marks a packed file as up to date: the stale one is a second older.
+  uint64_t source = 0;
+  ASSERT_TRUE(plat_get_write_time(dir.file("ro.tga").c_str(), &source));
+  ASSERT_TRUE(plat_set_write_time(dir.file("ro.ptx").c_str(), source - 10000000));
   ASSERT_TRUE(plat_set_read_only(dir.file("ro.ptx").c_str(), true));
   PlatTexture* t = load_texture("ro.tga", folder().c_str(), false, nullptr);
   ASSERT_NE(t, nullptr);
