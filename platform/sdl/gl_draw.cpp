@@ -40,7 +40,7 @@ void main() {
 }
 )";
 
-static const char* const FragmentSource = R"(#version 330 core
+static const char* const FragmentHead = R"(#version 330 core
 in vec4 v_diffuse;
 in vec4 v_specular;
 in vec2 v_uv;
@@ -82,16 +82,10 @@ bool stage(int i, vec4 texel, inout vec4 current) {
   current = vec4(rgb, alpha);
   return true;
 }
-bool passes(int func, int a, int ref) {
-  if (func == 0) return false;
-  if (func == 1) return a < ref;
-  if (func == 2) return a == ref;
-  if (func == 3) return a <= ref;
-  if (func == 4) return a > ref;
-  if (func == 5) return a != ref;
-  if (func == 6) return a >= ref;
-  return true;
-}
+)";
+
+// After the alpha test: the main function.
+static const char* const FragmentMain = R"(
 void main() {
   vec4 current = v_diffuse;
   if (stage(0, texture(u_tex0, v_uv), current) && stage(1, texture(u_tex1, v_uv), current) &&
@@ -127,26 +121,14 @@ struct AppliedStage {
 };
 static AppliedStage Applied[PlatStageCount];
 
-static GLuint compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    fprintf(stderr, "GL shader: %s\n", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 bool gl_draw_create() {
-  GLuint vs = compile(GL_VERTEX_SHADER, VertexSource);
-  GLuint fs = compile(GL_FRAGMENT_SHADER, FragmentSource);
+  char message[2048] = "";
+  const char* vertex[1] = {VertexSource};
+  const char* fragment[3] = {FragmentHead, GlslAlphaTest, FragmentMain};
+  GLuint vs = gl_compile_shader(GL_VERTEX_SHADER, vertex, 1, "fixed-function vertex", message, sizeof message);
+  GLuint fs = vs ? gl_compile_shader(GL_FRAGMENT_SHADER, fragment, 3, "fixed-function pixel", message, sizeof message) : 0;
   if (!vs || !fs) {
+    fprintf(stderr, "GL shader: %s\n", message);
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return false;

@@ -31,6 +31,13 @@ void gl_draw(const GfxDraw& draw);
 void gl_forget_texture_bindings();
 
 // Shader programs (gl_shaders.cpp).
+// The alpha test's comparison in GLSL, passes(func, alpha, ref) with func as
+// PlatCompare, shared by the fragment shaders of both drawing paths.
+extern const char* const GlslAlphaTest;
+// Compiles one shader from its source parts in order; 0 on failure, with
+// "name: compiler log" in message.
+GLuint gl_compile_shader(GLenum type, const char* const* parts, int32_t part_count, const char* name,
+                         char* message, int32_t size);
 bool gl_create_shaders(char* message, int32_t size);
 void gl_release_shaders();
 // Uses the program of the set vertex and pixel shader with the recorded

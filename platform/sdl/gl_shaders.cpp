@@ -165,6 +165,19 @@ void main() {
 // ground shaders' layer weights with shade and the light of environment cube
 // 0. The result is clamped to 0 ... 1, then fogged and alpha tested.
 
+const char* const GlslAlphaTest = R"(
+bool passes(int func, int a, int ref) {
+  if (func == 0) return false;
+  if (func == 1) return a < ref;
+  if (func == 2) return a == ref;
+  if (func == 3) return a <= ref;
+  if (func == 4) return a > ref;
+  if (func == 5) return a != ref;
+  if (func == 6) return a >= ref;
+  return true;
+}
+)";
+
 static const char* const PixelHead = R"(#version 330 core
 in vec4 oD0;
 in vec4 oD1;
@@ -182,16 +195,10 @@ uniform int u_alpha_ref;
 out vec4 frag;
 vec4 D;
 vec4 W() { return clamp(8.0 * oD0 - 3.5, 0.0, 1.0); }
-bool passes(int func, int a, int ref) {
-  if (func == 0) return false;
-  if (func == 1) return a < ref;
-  if (func == 2) return a == ref;
-  if (func == 3) return a <= ref;
-  if (func == 4) return a > ref;
-  if (func == 5) return a != ref;
-  if (func == 6) return a >= ref;
-  return true;
-}
+)";
+
+// After the alpha test: the shader's own shade() and the main function.
+static const char* const PixelMain = R"(
 vec4 shade();
 void main() {
   D = oD0;
@@ -371,8 +378,8 @@ static GLuint VertexObjects[PLAT_VS_COUNT];
 static GLuint PixelObjects[PLAT_PS_COUNT];
 static ShaderProgram Programs[PLAT_VS_COUNT][PLAT_PS_COUNT];
 
-static GLuint compile_shader(GLenum type, const char* const* parts, int32_t part_count, const char* name,
-                             char* message, int32_t size) {
+GLuint gl_compile_shader(GLenum type, const char* const* parts, int32_t part_count, const char* name,
+                         char* message, int32_t size) {
   GLuint s = glCreateShader(type);
   glShaderSource(s, part_count, parts, nullptr);
   glCompileShader(s);
@@ -438,12 +445,12 @@ bool gl_create_shaders(char* message, int32_t size) {
   gl_release_shaders();
   for (int32_t v = 1; v < PLAT_VS_COUNT; v++) {
     const char* parts[3] = {VertexHead, VertexShaders[v].inputs, VertexShaders[v].body};
-    VertexObjects[v] = compile_shader(GL_VERTEX_SHADER, parts, 3, VertexShaders[v].name, message, size);
+    VertexObjects[v] = gl_compile_shader(GL_VERTEX_SHADER, parts, 3, VertexShaders[v].name, message, size);
     if (!VertexObjects[v]) return false;
   }
   for (int32_t p = 1; p < PLAT_PS_COUNT; p++) {
-    const char* parts[2] = {PixelHead, PixelShaders[p].body};
-    PixelObjects[p] = compile_shader(GL_FRAGMENT_SHADER, parts, 2, PixelShaders[p].name, message, size);
+    const char* parts[4] = {PixelHead, GlslAlphaTest, PixelMain, PixelShaders[p].body};
+    PixelObjects[p] = gl_compile_shader(GL_FRAGMENT_SHADER, parts, 4, PixelShaders[p].name, message, size);
     if (!PixelObjects[p]) return false;
   }
   for (const auto& pair : UsedPairs)
