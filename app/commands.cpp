@@ -141,6 +141,9 @@ static void flag_key_commands() {
     put_car_back_on_road();
     sound_restart_engine();
   }
+  // F1: the next camera mode 0 -> 1 -> 2 -> 0, only while the drive runs (the
+  // free camera freezes it), so after the keys that start or end the free camera.
+  if ((pressed & KEY_FLAG_F1) && !FreeCameraOn) CameraMode = (CameraMode + 1) % 3;
 }
 
 void handle_commands() {

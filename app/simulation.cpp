@@ -43,7 +43,7 @@ void simulation_step() {
     CarState* car = &Cars[slot];
     if (slot == DriverSlot) {
       ViewSlot = DriverSlot;
-      apply_driver_controls(car, SteerRatio, SteerProgression, &CameraMode);
+      apply_driver_controls(car, SteerRatio, SteerProgression);
       if (LeadCarOn && AutoFollow) follow_lead_car(car);
     } else {
       drive_autopilot(car);

@@ -55,11 +55,12 @@ void load_car_assets(CarState* car) {
   }
 }
 
-bool create_car(int32_t slot, CarSpec* spec) {
-  CarState* car = &Cars[slot];
+void init_car_state(CarState* car, CarSpec* spec, int32_t slot) {
   memset(car, 0, sizeof *car);
   car->spec = spec;
-  load_car_assets(car);
+  car->body_mesh = -1;
+  for (int32_t& m : car->wheel_mesh) m = -1;
+  car->engine_sound = -1;
 
   car->slot = slot;
   for (int32_t& v : car->skid_voice) v = -1;
@@ -72,7 +73,12 @@ bool create_car(int32_t slot, CarSpec* spec) {
   car->rpm_limit = spec->DrehzahlMax;
   for (float& load : car->wheel_load) load = 1.0f;
   car->grip_min = 1.0f;
+}
 
+bool create_car(int32_t slot, CarSpec* spec) {
+  CarState* car = &Cars[slot];
+  init_car_state(car, spec, slot);
+  load_car_assets(car);
   apply_car_spec(car);
   return true;
 }

@@ -1,6 +1,7 @@
 // draw_car: the body with its brake lights and shade, the ground shadow under
 // the wheels (a textured quad that darkens what lies below it), the wheels.
 #include "graphics/car_draw.h"
+#include "graphics/device.h"
 
 #include <cmath>
 
@@ -49,21 +50,25 @@ void draw_shadow(const WorldVertex v[5], PlatTexture* shadow_tex) {
   plat_gfx_set_vertex_format(PLAT_VERTEX_WORLD);
   plat_gfx_set_texture(0, shadow_tex);
   for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_CLAMP);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_CLAMP);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MAG_FILTER, PLAT_FILTER_LINEAR);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_LINEAR);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_NONE);
-  plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 0);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
-  plat_gfx_set_render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_ZERO);
-  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_SRC_COLOUR);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 0);
-  plat_gfx_set_render_state(PLAT_RS_SPECULAR, 0);
+  // The texture multiplies the colour below, clamped, without depth writes.
+  static const StateSetting ShadowStates[] = {
+      stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1),
+      stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE),
+      stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE),
+      stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_CLAMP),
+      stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_CLAMP),
+      stage_state(0, PLAT_TSS_MAG_FILTER, PLAT_FILTER_LINEAR),
+      stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_LINEAR),
+      stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_NONE),
+      stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE),
+      render_state(PLAT_RS_ALPHA_TEST, 0),
+      render_state(PLAT_RS_ALPHA_BLEND, 1),
+      render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_ZERO),
+      render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_SRC_COLOUR),
+      render_state(PLAT_RS_DEPTH_WRITE, 0),
+      render_state(PLAT_RS_SPECULAR, 0),
+  };
+  set_states(ShadowStates);
   plat_gfx_draw_indexed_from_memory(PLAT_TRIANGLE_LIST, 0, 5, 4, triangles, v, sizeof(WorldVertex));
   // The mesh draws after this set their own blend states and shaders.
   forget_mesh_state_caches();

@@ -234,3 +234,13 @@ void save_screenshot() {
   r = plat_save_surface_bmp(ScreenshotSurface, name);
   if (r != PLAT_GFX_OK) debug_printf("D3DXSaveSurfaceToFile(): %s\n", plat_gfx_error_name(r));
 }
+
+void set_states(const StateSetting* settings, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    const StateSetting& s = settings[i];
+    if (s.stage < 0)
+      plat_gfx_set_render_state(PlatRenderState(s.state), s.value);
+    else
+      plat_gfx_set_stage_state(s.stage, PlatStageState(s.state), s.value);
+  }
+}

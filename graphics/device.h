@@ -105,3 +105,20 @@ void end_frame();
 // screenshot overwrites another); the folder is made when it is missing. A
 // failed write uses up its number all the same.
 void save_screenshot();
+
+// A fixed-function state preset: render and texture-stage states set in the
+// order listed, so a draw's states read at a glance where it is set up.
+struct StateSetting {
+  int32_t stage;   // texture stage, or -1 for a render state
+  uint32_t state;  // PlatStageState or PlatRenderState
+  uint32_t value;
+};
+constexpr StateSetting render_state(PlatRenderState state, uint32_t value) { return StateSetting{-1, state, value}; }
+constexpr StateSetting stage_state(int32_t stage, PlatStageState state, uint32_t value) {
+  return StateSetting{stage, state, value};
+}
+void set_states(const StateSetting* settings, int32_t count);
+template <int32_t N>
+void set_states(const StateSetting (&settings)[N]) {
+  set_states(settings, N);
+}

@@ -23,26 +23,30 @@ void set_effect_states(PlatTexture* texture) {
   plat_gfx_set_vertex_format(PLAT_VERTEX_WORLD);
   plat_gfx_set_texture(0, texture);
   for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_DIFFUSE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_MODULATE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_ARG1, PLAT_ARG_TEXTURE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_ARG2, PLAT_ARG_DIFFUSE);
-  plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_WRAP);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_W, PLAT_ADDRESS_WRAP);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MAG_FILTER, PLAT_FILTER_LINEAR);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_ANISOTROPIC);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_NONE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_MAX_ANISOTROPY, 2);
-  plat_gfx_set_render_state(PLAT_RS_LIGHTING, 0);
-  plat_gfx_set_render_state(PLAT_RS_COLOUR_VERTEX, 1);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 0);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
-  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 0);
-  plat_gfx_set_render_state(PLAT_RS_SPECULAR, 0);
+  // Texture times vertex colour, wrapped, alpha-blended over the scene without depth writes.
+  static const StateSetting EffectStates[] = {
+      stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE),
+      stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_DIFFUSE),
+      stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_MODULATE),
+      stage_state(0, PLAT_TSS_ALPHA_ARG1, PLAT_ARG_TEXTURE),
+      stage_state(0, PLAT_TSS_ALPHA_ARG2, PLAT_ARG_DIFFUSE),
+      stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE),
+      stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP),
+      stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_WRAP),
+      stage_state(0, PLAT_TSS_ADDRESS_W, PLAT_ADDRESS_WRAP),
+      stage_state(0, PLAT_TSS_MAG_FILTER, PLAT_FILTER_LINEAR),
+      stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_ANISOTROPIC),
+      stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_NONE),
+      stage_state(0, PLAT_TSS_MAX_ANISOTROPY, 2),
+      render_state(PLAT_RS_LIGHTING, 0),
+      render_state(PLAT_RS_COLOUR_VERTEX, 1),
+      render_state(PLAT_RS_ALPHA_TEST, 0),
+      render_state(PLAT_RS_ALPHA_BLEND, 1),
+      render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA),
+      render_state(PLAT_RS_DEPTH_WRITE, 0),
+      render_state(PLAT_RS_SPECULAR, 0),
+  };
+  set_states(EffectStates);
 }
 
 WorldVertex corner_vertex(const SkidCorner& c, float u) { return WorldVertex{c.pos[0], c.pos[1], c.pos[2], c.colour, u, 0.0f}; }

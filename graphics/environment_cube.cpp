@@ -4,7 +4,6 @@
 
 #include "common/binary_reader.h"
 #include "common/services.h"
-#include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 
 #include <algorithm>
@@ -25,9 +24,9 @@ static const float HorizonColour[3] = {0.07058824f, 0.058823533f, 0.058823533f};
 
 // The panorama: only an uncompressed 256 x 256 image of 24 bits per pixel is
 // taken; anything else leaves cube 3 to the computed sky. Null when absent.
-static uint8_t* read_panorama() {
+static uint8_t* read_panorama(const char* scenario) {
   char path[256];
-  if (!scenario_path(path, "scenarios\\%s\\extra\\envmap.tga", scenario_name)) return nullptr;
+  if (!scenario_path(path, "scenarios\\%s\\extra\\envmap.tga", scenario)) return nullptr;
   BinaryReader r;
   if (!reader_open(&r, path)) return nullptr;
   uint8_t h[TargaHeaderSize];
@@ -121,14 +120,15 @@ static uint32_t texel_value(const float d[3], const float sun[3], int cube, cons
   return uint32_t(alpha) << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]);
 }
 
-void build_environment_cube(PlatTexture* cube, float sun_x, float sun_y, float sun_z, int cube_index) {
+void build_environment_cube(PlatTexture* cube, float sun_x, float sun_y, float sun_z, int cube_index,
+                            const char* scenario) {
   if (!cube) return;
   float sun[3] = {sun_x, sun_y, sun_z};
   float l = std::sqrt(sun_x * sun_x + sun_y * sun_y + sun_z * sun_z);
   if (l > 0.0f) {
     for (int k = 0; k < 3; k++) sun[k] /= l;
   }
-  uint8_t* pano = cube_index == 3 ? read_panorama() : nullptr;
+  uint8_t* pano = cube_index == 3 ? read_panorama(scenario) : nullptr;
   for (int face = 0; face < 6; face++) {
     for (int level = 0; level < CubeLevels; level++) {
       int c = CubeEdge >> level;

@@ -6,7 +6,7 @@
 #include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/mesh.h"
-#include "graphics/scene.h"
+#include "graphics/scene_frame.h"
 
 // Caches of the mesh renderer; -1 means unknown.
 static int32_t LastBlendMode = -1;

@@ -17,7 +17,6 @@
 #include "track/track.h"
 #include "track/track_curves.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +40,6 @@ static const uint32_t DesertSky = 0xC06830;  // orange
 static const uint32_t NormalSky = 0x405080;
 // Bytes to megabytes (2^-20).
 static const double BytesToMb = 1.0 / 1048576.0;
-
-bool scenario_path(char* out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(out, 256, format, args);
-  va_end(args);
-  return n >= 0 && n < 256;
-}
-
-void report_damaged_file(const char* path) { debug_printf("Loading \"%s\" failed !\n", path); }
 
 // The .lvl path with its extension replaced ("vtx", "idx", "qad").
 static void sibling_path(const char* lvl, const char* ext, char out[256]) {
@@ -129,7 +118,8 @@ bool load_scenario(const char* name, int32_t track_index) {
   if (!read_level_file(lvl, &LevelStart, sun)) return false;
   set_camera(LevelStart.pos, LevelStart.orient);
   std::memcpy(sun_dir, sun, sizeof sun);
-  for (int i = 0; i < EnvCubeCount; i++) build_environment_cube(EnvCubes[i], sun_dir[0], sun_dir[1], sun_dir[2], i);
+  for (int i = 0; i < EnvCubeCount; i++)
+    build_environment_cube(EnvCubes[i], sun_dir[0], sun_dir[1], sun_dir[2], i, scenario_name);
 
   report_memory_usage();
   debug_print(" Trackdata...\n");

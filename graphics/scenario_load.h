@@ -1,5 +1,6 @@
-// The stages of load_scenario, shared by the files that carry them out
-// (scenario.cpp runs them in order). Not for use outside the scenario loader.
+// What the stages of load_scenario share (scenario.cpp runs them in order;
+// the helpers are in scenario_load.cpp). Not for use outside the scenario
+// loader.
 #pragma once
 #include <cstdint>
 

@@ -16,8 +16,6 @@
 #include <cmath>
 #include <vector>
 
-SceneStats SceneStatistics;
-
 // One quad of a visible cell. The key is 64 bits wide so that each field keeps
 // its whole range and no two fields overlap: bits 0-10 the visible position
 // (below 2048 > 1089 entries), 11-26 the sort value + 32768 (all int16
@@ -34,12 +32,6 @@ static SortPair VisibleList[VisibleCellLimit + 1];
 static float VisibleOffset[VisibleCellLimit + 1][2];  // by entry number
 static int32_t VisibleCount = 0;
 static std::vector<QuadItem> QuadItems;
-
-void clear_scene_counters() {
-  SceneStatistics.triangles = 0;
-  SceneStatistics.ground_draw_calls = 0;
-  SceneStatistics.state_changes = 0;
-}
 
 int32_t visible_cell_count() { return VisibleCount; }
 
@@ -389,7 +381,9 @@ void render_scene(const SceneFrame& frame) {
 
   begin_meshes();
   if (frame.signs_on) sign_pass(frame);
-  collect_objects();
+  static VisibleCell cells[VisibleCellLimit + 1];
+  for (int32_t k = 0; k < VisibleCount; k++) cells[k] = visible_cell(k);
+  collect_objects(cells, VisibleCount);
   visibility_ms += elapsed_ms();
   draw_objects();
   ground_ms += elapsed_ms();

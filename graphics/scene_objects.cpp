@@ -8,7 +8,7 @@
 #include "graphics/device.h"
 #include "graphics/mesh_draw.h"
 #include "graphics/scenario.h"
-#include "graphics/scene.h"
+#include "graphics/scene_frame.h"
 #include "track/track.h"
 
 #include <cmath>
@@ -68,12 +68,12 @@ void sign_pass(const SceneFrame& frame) {
   }
 }
 
-void collect_objects() {
+void collect_objects(const VisibleCell* cells, int32_t count) {
   ObjectCount = 0;
   if (!ObjectList) ObjectList = new SortPair[ObjectListSize];
   const float* eye = Camera.CameraPos;
-  for (int32_t k = 0; k < visible_cell_count() && ObjectCount <= ObjectCollectLimit; k++) {
-    VisibleCell v = visible_cell(k);
+  for (int32_t k = 0; k < count && ObjectCount <= ObjectCollectLimit; k++) {
+    const VisibleCell& v = cells[k];
     // A repeated border cell holds the same objects at their own place again.
     if (v.offset[0] != 0.0f || v.offset[1] != 0.0f) continue;
     const GridCell& g = Ground.grid_cells[v.cell];

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 struct SceneFrame;
+struct VisibleCell;
 
 // Every placed sign by its distance along the track from the viewed car.
 void sign_pass(const SceneFrame& frame);
-// The candidates of the visible cells, nearest first.
-void collect_objects();
+// The candidates of the visible cells (count of them, nearest first).
+void collect_objects(const VisibleCell* cells, int32_t count);
 // The nearest ObjectDrawLimit candidates, farthest first; sets objects_drawn.
 void draw_objects();
 // Candidates collected by the last collect_objects (tests).

@@ -50,12 +50,16 @@ void set_screen_state(PlatTexture* texture) {
   plat_gfx_set_pixel_shader(PLAT_PS_NONE);
   plat_gfx_set_stream_source(ScreenBatch.buffer, ScreenBatch.stride);
   plat_gfx_set_vertex_format(PLAT_VERTEX_SCREEN);
-  plat_gfx_set_render_state(PLAT_RS_FOG, 0);
-  plat_gfx_set_render_state(PLAT_RS_SPECULAR, 0);
-  plat_gfx_set_render_state(PLAT_RS_LIGHTING, 0);
-  plat_gfx_set_render_state(PLAT_RS_COLOUR_VERTEX, 1);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 0);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_TEST, 0);
+  // Pre-transformed, unlit, unfogged vertex colours over everything.
+  static const StateSetting ScreenStates[] = {
+      render_state(PLAT_RS_FOG, 0),
+      render_state(PLAT_RS_SPECULAR, 0),
+      render_state(PLAT_RS_LIGHTING, 0),
+      render_state(PLAT_RS_COLOUR_VERTEX, 1),
+      render_state(PLAT_RS_DEPTH_WRITE, 0),
+      render_state(PLAT_RS_DEPTH_TEST, 0),
+  };
+  set_states(ScreenStates);
   plat_gfx_set_texture(0, texture);
   for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
   plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
@@ -80,10 +84,14 @@ void set_stage0(bool modulate, bool modulate_alpha) {
 
 // Premultiplied alpha: source + destination x (1 - source alpha).
 void set_premultiplied_blend() {
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 0);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
-  plat_gfx_set_render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_ONE);
-  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA);
+  // Colour + (1 - alpha) x what is below.
+  static const StateSetting PremultipliedBlend[] = {
+      render_state(PLAT_RS_ALPHA_TEST, 0),
+      render_state(PLAT_RS_ALPHA_BLEND, 1),
+      render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_ONE),
+      render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA),
+  };
+  set_states(PremultipliedBlend);
 }
 
 // Closes the batch with count vertices and draws them as triangles; an empty

@@ -6,7 +6,7 @@
 #include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
-#include "graphics/scene.h"
+#include "graphics/scene_frame.h"
 
 #include <cmath>
 
@@ -75,18 +75,26 @@ void set_cloud_state(bool fog_on) {
   plat_gfx_set_render_state(PLAT_RS_RANGE_FOG, 0);
   plat_gfx_set_render_state(PLAT_RS_FOG_COLOUR, sky_colour & 0xFFFFFF);
   plat_gfx_set_render_state_f(PLAT_RSF_FOG_DENSITY, FogDensity);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 0);
-  plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 0);
-  plat_gfx_set_render_state(PLAT_RS_SPECULAR, 0);
-  plat_gfx_set_render_state(PLAT_RS_LIGHTING, 0);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_WRITE, 0);
-  plat_gfx_set_render_state(PLAT_RS_DEPTH_TEST, 0);
+  // Opaque, unlit, behind everything: no depth test or write.
+  static const StateSetting CloudStates[] = {
+      render_state(PLAT_RS_ALPHA_BLEND, 0),
+      render_state(PLAT_RS_ALPHA_TEST, 0),
+      render_state(PLAT_RS_SPECULAR, 0),
+      render_state(PLAT_RS_LIGHTING, 0),
+      render_state(PLAT_RS_DEPTH_WRITE, 0),
+      render_state(PLAT_RS_DEPTH_TEST, 0),
+  };
+  set_states(CloudStates);
   plat_gfx_set_texture(0, cloud_texture);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_CURRENT);
-  plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE);
-  plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
+  // The cloud texture as it is.
+  static const StateSetting CloudTextureStates[] = {
+      stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1),
+      stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE),
+      stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_CURRENT),
+      stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE),
+      stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE),
+  };
+  set_states(CloudTextureStates);
   for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_WRAP);

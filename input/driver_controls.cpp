@@ -29,22 +29,17 @@ void shift(CarState* car, int step) {
   car->clutch = 0.0f;
 }
 
-}  // namespace
+// The counter-steer help: the angle between the car's heading and the
+// direction the front axle actually moves (positive when it moves to the
+// right), plus a yaw-rate term, weighted by how fast the axle moves. Both rad.
+struct CounterSteer {
+  float angle;
+  float yaw_term;
+};
 
-void apply_driver_controls(CarState* car, float ratio, float progression, int* camera_mode) {
-  car->flags &= ~CarAutopilot;  // the driver, not the autopilot, drives this frame
-
-  float right[3], up[3], forward[3];
-  mat3_column(car->orient, 0, right);
-  mat3_column(car->orient, 1, up);
-  mat3_column(car->orient, 2, forward);
-  float wheelbase = car->mount_front[2] - car->mount_rear[2];  // world units
-  float yaw_rate = car->ang_vel[1];                              // rad/s
-  float vf = vec3_dot(car->vel, forward);                            // m/s along the car
-
-  // Counter-steer: the angle between the car's heading and the direction the
-  // front axle actually moves (positive when it moves to the right), plus a
-  // yaw-rate term, weighted by how fast the axle moves.
+CounterSteer counter_steer(const CarState* car, const float right[3], const float up[3], const float forward[3],
+                           float wheelbase, float vf) {
+  float yaw_rate = car->ang_vel[1];  // rad/s
   float cs = 0.0f, yawterm = 0.0f;
   float u[3];
   for (int i = 0; i < 3; i++) u[i] = 0.5f * (car->contact_vel[0][i] + car->contact_vel[1][i]);
@@ -66,7 +61,14 @@ void apply_driver_controls(CarState* car, float ratio, float progression, int* c
       yawterm = k * yawterm;
     }
   }
+  return CounterSteer{cs, yawterm};
+}
 
+// The steering target from the shaped wheel or key input: limited by speed
+// for the keys, softened by speed for the wheel, never beyond MaxSteer.
+void set_steering_target(CarState* car, const CounterSteer& help, float ratio, float progression, float wheelbase,
+                         float vf) {
+  const float cs = help.angle, yawterm = help.yaw_term;
   // Shaped input: progression bends the wheel's travel, ratio scales it.
   float axis = Controller.SteerAxis;
   float sign = axis > 0.0f ? 1.0f : axis < 0.0f ? -1.0f : 0.0f;
@@ -94,19 +96,39 @@ void apply_driver_controls(CarState* car, float ratio, float progression, int* c
   if (car->steer_target > MaxSteer) car->steer_target = MaxSteer;
   if (car->steer_target < -MaxSteer) car->steer_target = -MaxSteer;
   if (!(car->steer_target == car->steer_target)) car->steer_target = 0.0f;  // NaN from absurd settings
+}
 
-  bool start_hold = (car->flags & CarStartHold) != 0;
-  if (!start_hold) {
-    uint32_t released = keys_released();
-    if ((released & KEY_FLAG_SHIFT) && car->gear < car->gear_count) shift(car, +1);
-    if ((released & KEY_FLAG_CTRL) && car->gear > -1) shift(car, -1);
-  }
+// Gear changes on the release of Left Shift (up) and Left Ctrl (down), not
+// while the car is held at the start.
+void gear_keys(CarState* car) {
+  if (car->flags & CarStartHold) return;
+  uint32_t released = keys_released();
+  if ((released & KEY_FLAG_SHIFT) && car->gear < car->gear_count) shift(car, +1);
+  if ((released & KEY_FLAG_CTRL) && car->gear > -1) shift(car, -1);
+}
 
-  // Squared pedals give fine control near rest.
+// Squared pedals give fine control near rest; the start hold keeps the brake on.
+void pedals(CarState* car) {
   float a = clamp01(Controller.AccelAxis);
   float b = clamp01(Controller.BrakeAxis);
   car->throttle = a * a;
-  car->brake = start_hold ? 1.0f : b * b;
+  car->brake = (car->flags & CarStartHold) ? 1.0f : b * b;
+}
 
-  if (keys_pressed() & KEY_FLAG_F1) *camera_mode = (*camera_mode + 1) % 3;
+}  // namespace
+
+void apply_driver_controls(CarState* car, float ratio, float progression) {
+  car->flags &= ~CarAutopilot;  // the driver, not the autopilot, drives this frame
+
+  float right[3], up[3], forward[3];
+  mat3_column(car->orient, 0, right);
+  mat3_column(car->orient, 1, up);
+  mat3_column(car->orient, 2, forward);
+  float wheelbase = car->mount_front[2] - car->mount_rear[2];  // world units
+  float vf = vec3_dot(car->vel, forward);                       // m/s along the car
+
+  const CounterSteer help = counter_steer(car, right, up, forward, wheelbase, vf);
+  set_steering_target(car, help, ratio, progression, wheelbase, vf);
+  gear_keys(car);
+  pedals(car);
 }

@@ -1,6 +1,5 @@
 // The driver controls: once per frame the controller state becomes the
-// driver's car's steering target, throttle, brake and gear, and F1 cycles the
-// camera.
+// driver's car's steering target, throttle, brake and gear.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +9,5 @@ struct CarState;
 // (sign(x) |x|^progression x ratio, the [Lenkung] settings) limited by speed
 // for the keyboard and softened by speed for the wheel, gear changes on the
 // release of Left Shift (up) and Left Ctrl (down), squared pedals, the brake
-// held while the car is in its start hold; F1 pressed advances *camera_mode
-// 0 -> 1 -> 2 -> 0.
-void apply_driver_controls(CarState* car, float ratio, float progression, int* camera_mode);
+// held while the car is in its start hold.
+void apply_driver_controls(CarState* car, float ratio, float progression);

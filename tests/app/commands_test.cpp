@@ -14,6 +14,7 @@
 #include "support/scripted_input.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
+#include "sound/mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,34 @@ TEST_F(Commands, VFreezesWithTheFreeCameraAimedAtTheDriversCar) {
   press(KEY_FLAG_V);
   handle_commands();
   EXPECT_FALSE(FreeCameraOn);
+}
+
+TEST_F(Commands, F1PressedCyclesTheCameraExceptInTheFreeCamera) {
+  CameraMode = 0;
+  int seen[4];
+  for (int i = 0; i < 4; i++) {
+    press(KEY_FLAG_F1);
+    handle_commands();
+    seen[i] = CameraMode;
+    Controller.KeyFlagsChanged = 0;  // held: no change
+    handle_commands();
+    EXPECT_EQ(CameraMode, seen[i]);
+  }
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[1], 2);
+  EXPECT_EQ(seen[2], 0);
+  EXPECT_EQ(seen[3], 1);
+  // V and F1 in one frame: the drive freezes and the camera mode stays; V and
+  // F1 again: the drive goes on and the mode advances.
+  press(KEY_FLAG_V | KEY_FLAG_F1);
+  handle_commands();
+  EXPECT_TRUE(FreeCameraOn);
+  EXPECT_EQ(CameraMode, 1);
+  press(KEY_FLAG_V | KEY_FLAG_F1);
+  handle_commands();
+  EXPECT_FALSE(FreeCameraOn);
+  EXPECT_EQ(CameraMode, 2);
+  CameraMode = 0;
 }
 
 // ---- Back onto the road (R) ---------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/simulation.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
+#include "sound/mixer.h"
 
 #include <gtest/gtest.h>
 

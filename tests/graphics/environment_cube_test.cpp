@@ -82,7 +82,7 @@ TEST(EnvironmentCube, PanoramaOnlyFromA256By256ColourImage) {
   }
 }
 
-TEST(EnvironmentCube, NullCubeIsSkipped) { build_environment_cube(nullptr, 0, 1, 0, 0); }
+TEST(EnvironmentCube, NullCubeIsSkipped) { build_environment_cube(nullptr, 0, 1, 0, 0, ""); }
 
 // A sun direction from the level file that is not a number (or infinite)
 // gives no sun light: every cube equals the one built for a zero sun
@@ -96,7 +96,7 @@ TEST(EnvironmentCube, SunDirectionThatIsNotANumberGivesNoSunLight) {
     ScenarioWorkdir w;
     ASSERT_TRUE(w.device);
     for (int cube = 0; cube < EnvCubeCount; cube++) {
-      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube);
+      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube, scenario_name);
       for (int face = 0; face < 6; face++)
         for (int level = 0; level < 6; level++)
           for (int i = 0; i < 64 >> level; i += 3) reference.push_back(texel(EnvCubes[cube], face, level, i, (i * 7) % (64 >> level)));

@@ -309,7 +309,7 @@ const DamageCase DamageCases[] = {
     {"quad triangles without normals", [](ScenarioFiles* s) { s->normals.pop_back(); }},
     {"negative first triangle", [](ScenarioFiles* s) { s->quads[0].first_tri = -1; }},
     {"index beyond its vertex group", [](ScenarioFiles* s) { s->indices[7] = 4; }},
-    {"cell Ground.quads beyond the Ground.quads", [](ScenarioFiles* s) { s->cells[1].quad_count = 2; }},
+    {"cell quads beyond the quads", [](ScenarioFiles* s) { s->cells[1].quad_count = 2; }},
     {"cell with negative quad count", [](ScenarioFiles* s) { s->cells[1].quad_count = -1; }},
     {"cell objects beyond the placed objects", [](ScenarioFiles* s) { s->cells[1].object_count = 2; }},
     {"cell vertex group 64", [](ScenarioFiles* s) { s->cells[0].vertex_slot = 64; }},
@@ -345,9 +345,9 @@ TEST(Scenario, CountsBeyondTheLimitsFailEvenWhenTheFileHoldsThem) {
   // 65537 cells and 262145 quads, written in full.
   struct Limit {
     const char* what;
-    int32_t cols, cells, Ground.quads;
+    int32_t cols, cells, quads;
   };
-  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"Ground.quads", 2, 2, 262145}}) {
+  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"quads", 2, 2, 262145}}) {
     ScenarioWorkdir w;
     ScenarioFiles s;
     s.cols = l.cols;

@@ -1,5 +1,5 @@
 // The driver controls: counter-steer and shaped input for the keyboard and
-// the wheel, pedals, gear changes on release, the start hold and F1.
+// the wheel, pedals, gear changes on release and the start hold.
 #include "input/controllers.h"
 #include "input/driver_controls.h"
 #include "vehicle/car_state.h"
@@ -49,8 +49,7 @@ void set_controls(int mode, float steer, float accel, float brake, uint32_t held
 }
 
 float drive(CarState* car, float ratio = 1.0f, float progression = 1.0f) {
-  int camera = 0;
-  apply_driver_controls(car, ratio, progression, &camera);
+  apply_driver_controls(car, ratio, progression);
   return car->steer_target;
 }
 
@@ -172,24 +171,6 @@ TEST(DriverControls, GearsChangeOnReleaseWithinTheirRangeAndNotInTheStartHold) {
     EXPECT_EQ(car.shift_timer, c.shifted ? 0.5f : 0.0f);
     EXPECT_EQ(car.clutch, c.shifted ? 0.0f : 1.0f);
   }
-}
-
-TEST(DriverControls, F1PressedCyclesTheCamera) {
-  CarState car = upright_car();
-  int camera = 0;
-  int seen[4];
-  for (int i = 0; i < 4; i++) {
-    set_controls(INPUT_MODE_KEYBOARD, 0, 0, 0, KEY_FLAG_F1, KEY_FLAG_F1);
-    apply_driver_controls(&car, 1, 1, &camera);
-    seen[i] = camera;
-    set_controls(INPUT_MODE_KEYBOARD, 0, 0, 0, KEY_FLAG_F1, 0);  // held: no change
-    apply_driver_controls(&car, 1, 1, &camera);
-    EXPECT_EQ(camera, seen[i]);
-  }
-  EXPECT_EQ(seen[0], 1);
-  EXPECT_EQ(seen[1], 2);
-  EXPECT_EQ(seen[2], 0);
-  EXPECT_EQ(seen[3], 1);
 }
 
 }  // namespace

@@ -40,20 +40,7 @@ inline CarSpec sample_car_spec(const std::string& name = "kzl") {
 // A fresh car from spec as the car loading makes it, without meshes (so with
 // the default body box).
 inline void make_car(CarState* car, CarSpec* spec, int32_t slot = 0) {
-  std::memset(car, 0, sizeof *car);
-  car->spec = spec;
-  car->body_mesh = -1;
-  for (int32_t& m : car->wheel_mesh) m = -1;
-  for (int32_t& v : car->skid_voice) v = -1;
-  car->slot = slot;
-  mat3_identity(car->orient);
-  car->scale = 1.0f;
-  car->gear = 1;
-  car->gear_count = int16_t(spec->GangZahl);
-  car->rpm = 1000.0f;
-  car->rpm_limit = spec->DrehzahlMax;
-  for (float& load : car->wheel_load) load = 1.0f;
-  car->grip_min = 1.0f;
+  init_car_state(car, spec, slot);
   apply_car_spec(car);
 }
 

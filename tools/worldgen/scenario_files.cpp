@@ -38,14 +38,23 @@ struct CellBuild {
   std::map<uint32_t, uint16_t> local;
 };
 
-bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* error) {
-  const Ground& g = *d.ground;
+// The ground's triangles sorted into grid cells, each cell's vertices
+// numbered locally and the cells packed into vertex groups of at most 65535
+// vertices, in cell order.
+struct CellLayout {
+  std::vector<CellBuild> cells;
+  int last_group = 0;
+  std::vector<size_t> group_count = std::vector<size_t>(VertexGroupLimit, 0);
+};
+
+static bool lay_out_cells(const Ground& g, CellLayout* out, std::string* error) {
   int ncells = g.cols * g.rows;
-  if (ncells > 65536) {
+  if (ncells > CellLimit) {
     *error = "the world needs more than 65536 grid cells";
     return false;
   }
-  std::vector<CellBuild> cells(static_cast<size_t>(ncells));
+  std::vector<CellBuild>& cells = out->cells;
+  cells.assign(static_cast<size_t>(ncells), CellBuild{});
   for (uint32_t t = 0; t < g.triangles.size(); t++) {
     const GroundTriangle& tri = g.triangles[t];
     double cx = 0, cz = 0;
@@ -59,7 +68,6 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
   // Local vertices per cell and vertex groups filled in cell order.
   int group = 0;
   size_t group_fill = 0;
-  std::vector<size_t> group_count(64, 0);
   for (CellBuild& cb : cells) {
     for (int k = 0; k < 2; k++) {
       for (uint32_t t : cb.tris[k]) {
@@ -78,7 +86,7 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
       group++;
       group_fill = 0;
     }
-    if (group >= 64) {
+    if (group >= VertexGroupLimit) {
       *error = "the world needs more than 64 vertex groups";
       return false;
     }
@@ -86,15 +94,18 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
     for (auto& kv : cb.local) kv.second = uint16_t(kv.second + group_fill);
     cb.group = group;
     group_fill += cb.verts.size();
-    group_count[size_t(group)] = group_fill;
+    out->group_count[size_t(group)] = group_fill;
   }
-  f->vertex_groups = group + 1;
+  out->last_group = group;
+  return true;
+}
 
-  // .vtx: counts, then each group's vertices in cell order.
+// .vtx: counts, then each group's vertices in cell order.
+static std::string vertex_file(const Ground& g, const CellLayout& layout) {
   ByteWriter vtx;
-  for (int k = 0; k < 64; k++) vtx.i32(int32_t(group_count[size_t(k)]));
-  for (int gr = 0; gr <= group; gr++) {
-    for (const CellBuild& cb : cells) {
+  for (int k = 0; k < VertexGroupLimit; k++) vtx.i32(int32_t(layout.group_count[size_t(k)]));
+  for (int gr = 0; gr <= layout.last_group; gr++) {
+    for (const CellBuild& cb : layout.cells) {
       if (cb.group != gr) continue;
       for (uint32_t vi : cb.verts) {
         const GroundVertex& v = g.vertices[vi];
@@ -112,11 +123,26 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
       }
     }
   }
+  return vtx.s;
+}
 
-  // Quads, indices and triangle normals, cell by cell.
+// The ground tables of the .qad file and the index list, cell by cell.
+struct GroundRecords {
   ByteWriter idx_body, quads, normals, grid;
   uint32_t tri_total = 0, quad_total = 0;
-  for (const CellBuild& cb : cells) {
+};
+
+// Offset of the placed-object fields (first, count) in a cell record.
+static const size_t CellObjectsOffset = 36;
+
+static void write_ground_records(const Ground& g, const CellLayout& layout, GroundRecords* out) {
+  ByteWriter& idx_body = out->idx_body;
+  ByteWriter& quads = out->quads;
+  ByteWriter& normals = out->normals;
+  ByteWriter& grid = out->grid;
+  uint32_t& tri_total = out->tri_total;
+  uint32_t& quad_total = out->quad_total;
+  for (const CellBuild& cb : layout.cells) {
     uint32_t first_quad = quad_total;
     Vec3 lo{1e18, 1e18, 1e18}, hi{-1e18, -1e18, -1e18};
     for (uint32_t vi : cb.verts) {
@@ -192,15 +218,13 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
     grid.i16(int16_t(cb.group));
     grid.zeros(2);
   }
-  if (quad_total > 262144) {
-    *error = "the world needs more than 262144 quads";
-    return false;
-  }
-  f->quads = int(quad_total);
-  f->cells = ncells;
-  f->triangles = int(tri_total);
+}
 
-  // Placed objects, sorted by their cell.
+// Placed objects sorted by their cell, and each cell's first object and count
+// written into its record.
+static bool write_placed_objects(const ScenarioData& d, int ncells, ByteWriter* grid, ByteWriter* placed,
+                                 std::string* error) {
+  const Ground& g = *d.ground;
   if (d.objects.size() > 32767) {
     *error = "more than 32767 placed objects";
     return false;
@@ -212,60 +236,89 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<int16_t> first_obj(static_cast<size_t>(ncells), 0), count_obj(static_cast<size_t>(ncells), 0);
-  ByteWriter placed;
   for (size_t k = 0; k < order.size(); k++) {
     int c = order[k].first;
     if (count_obj[size_t(c)] == 0) first_obj[size_t(c)] = int16_t(k);
     count_obj[size_t(c)]++;
     const ScenarioObject& o = d.objects[order[k].second];
-    placed.text(d.types[size_t(o.type)].name, 32);
-    placed.i16(int16_t(o.type));
-    placed.i16(0);
-    for (double p : o.pos) placed.f32(float(p));
-    placed.f32(0);
-    placed.f32(float(o.scale));
-    for (float m : o.orient) placed.f32(m);
-    placed.i16(o.hidden);
-    placed.i16(o.shade);
-    placed.f32(float(o.track_dist));
+    placed->text(d.types[size_t(o.type)].name, 32);
+    placed->i16(int16_t(o.type));
+    placed->i16(0);
+    for (double p : o.pos) placed->f32(float(p));
+    placed->f32(0);
+    placed->f32(float(o.scale));
+    for (float m : o.orient) placed->f32(m);
+    placed->i16(o.hidden);
+    placed->i16(o.shade);
+    placed->f32(float(o.track_dist));
   }
   for (int c = 0; c < ncells; c++) {
-    size_t at = size_t(c) * 44 + 36;
-    grid.s[at] = char(first_obj[size_t(c)] & 0xff);
-    grid.s[at + 1] = char((uint16_t(first_obj[size_t(c)]) >> 8) & 0xff);
-    grid.s[at + 2] = char(count_obj[size_t(c)] & 0xff);
-    grid.s[at + 3] = char((uint16_t(count_obj[size_t(c)]) >> 8) & 0xff);
+    size_t at = size_t(c) * CellRecordSize + CellObjectsOffset;
+    grid->s[at] = char(first_obj[size_t(c)] & 0xff);
+    grid->s[at + 1] = char((uint16_t(first_obj[size_t(c)]) >> 8) & 0xff);
+    grid->s[at + 2] = char(count_obj[size_t(c)] & 0xff);
+    grid->s[at + 3] = char((uint16_t(count_obj[size_t(c)]) >> 8) & 0xff);
   }
+  return true;
+}
+
+// One surface type record, laid out as the loader reads it (track/ground.h).
+static void write_surface_record(ByteWriter* qad, const SurfaceTypeSpec& s) {
+  ByteWriter name;
+  name.text(s.name, sizeof(SurfaceType::name));
+  std::string rec = name.s;
+  rec.resize(size_t(SurfaceRecordSize), '\0');
+  auto put = [&rec](int at, int16_t v) {
+    rec[size_t(at)] = char(uint16_t(v) & 0xff);
+    rec[size_t(at) + 1] = char(uint16_t(v) >> 8);
+  };
+  put(SurfaceDustOffset, s.dust);
+  put(SurfaceGripFrontOffset, s.grip_front);
+  put(SurfaceGripRearOffset, s.grip_rear);
+  put(SurfaceMarksOffset, s.marks);
+  put(SurfaceNoContactOffset, 0);  // not ignored by the ground contact
+  qad->s += rec;
+}
+
+bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* error) {
+  const Ground& g = *d.ground;
+  CellLayout layout;
+  if (!lay_out_cells(g, &layout, error)) return false;
+  const int ncells = int(layout.cells.size());
+  f->vertex_groups = layout.last_group + 1;
+  const std::string vtx = vertex_file(g, layout);
+
+  GroundRecords rec;
+  write_ground_records(g, layout, &rec);
+  if (rec.quad_total > uint32_t(QuadLimit)) {
+    *error = "the world needs more than 262144 quads";
+    return false;
+  }
+  f->quads = int(rec.quad_total);
+  f->cells = ncells;
+  f->triangles = int(rec.tri_total);
+
+  ByteWriter placed;
+  if (!write_placed_objects(d, ncells, &rec.grid, &placed, error)) return false;
 
   ByteWriter qad;
-  const int32_t header[12] = {0, 0, g.cols, g.rows, ncells, int32_t(quad_total), 4, int32_t(d.types.size()),
-                              int32_t(tri_total), 0, int32_t(d.objects.size()), int32_t(d.surfaces.size())};
+  const int32_t header[12] = {0, 0, g.cols, g.rows, ncells, int32_t(rec.quad_total), 4, int32_t(d.types.size()),
+                              int32_t(rec.tri_total), 0, int32_t(d.objects.size()), int32_t(d.surfaces.size())};
   for (int32_t h : header) qad.i32(h);
   for (const char* name : GroundTextureNames) qad.text(name, 32);
   for (const ScenarioObjectType& t : d.types) qad.text(t.name, 32);
   for (const ScenarioObjectType& t : d.types) qad.i16(t.kind);
-  qad.s += grid.s;
-  qad.s += quads.s;
-  qad.s += normals.s;
+  qad.s += rec.grid.s;
+  qad.s += rec.quads.s;
+  qad.s += rec.normals.s;
   qad.s += placed.s;
-  for (const SurfaceTypeSpec& s : d.surfaces) {
-    qad.text(s.name, 64);
-    qad.i16(s.dust);
-    qad.i16(s.grip_front);
-    qad.i16(s.grip_rear);
-    qad.i16(0);
-    qad.i16(0);
-    qad.i16(s.marks);
-    qad.zeros(140 - 76);
-    qad.i16(0);  // not ignored by the ground contact
-    qad.zeros(156 - 142);
-  }
+  for (const SurfaceTypeSpec& s : d.surfaces) write_surface_record(&qad, s);
   if (!d.surfaces.empty())
-    for (int t = 0; t < 256; t++) qad.i16(t < 4 ? d.texture_surface[t] : 0);
+    for (int t = 0; t < ScenarioTextureLimit; t++) qad.i16(t < 4 ? d.texture_surface[t] : 0);
 
   ByteWriter idx;
-  idx.i32(int32_t(tri_total * 3));
-  idx.s += idx_body.s;
+  idx.i32(int32_t(rec.tri_total * 3));
+  idx.s += rec.idx_body.s;
 
   ByteWriter lvl;
   for (float v : d.start_pos) lvl.f32(v);
@@ -274,7 +327,7 @@ bool build_scenario_files(const ScenarioData& d, ScenarioBytes* f, std::string* 
   lvl.zeros(4);
 
   f->lvl = lvl.s;
-  f->vtx = vtx.s;
+  f->vtx = vtx;
   f->idx = idx.s;
   f->qad = qad.s;
   return true;
