@@ -15,7 +15,6 @@
 #include "support/scripted_input.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
-#include "sound/mixer.h"
 
 #include <gtest/gtest.h>
 

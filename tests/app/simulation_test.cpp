@@ -5,7 +5,6 @@
 #include "sound/mixer.h"  // EngineSoundRestart
 #include "track/track.h"
 #include "vehicle/car_state.h"
-#include "sound/mixer.h"
 
 #include <gtest/gtest.h>
 
