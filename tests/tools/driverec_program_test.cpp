@@ -3,6 +3,7 @@
 // trickle or send garbage before the simulator, and a reset drive.
 #include "platform/plat_net.h"
 #include "support/temp_dir.h"
+#include "tools/driverec/recorder.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -218,6 +219,26 @@ TEST(DriverecProgram, IdleAndGarbageConnectionsDoNotKeepTheSimulatorOut) {
   EXPECT_NE(errors.find("it closed the stream before its first record"), std::string::npos) << errors;
   EXPECT_NE(errors.find("a drive is being recorded from another connection"), std::string::npos) << errors;
   EXPECT_NE(errors.find("driverec: 3 records, 0 malformed\n"), std::string::npos) << errors;
+}
+
+TEST(DriverecProgram, ConnectionsThatFillEveryPlaceMakeRoomForTheSimulator) {
+  Recorder r;
+  r.start();
+  std::vector<PlatSocket> idle;
+  for (size_t i = 0; i < RECORDER_MAX_WAITING; i++) {
+    idle.push_back(connect_to(r.port));
+    ASSERT_GE(idle.back(), 0);
+  }
+  PlatSocket simulator = connect_to(r.port);
+  ASSERT_GE(simulator, 0);
+  EXPECT_TRUE(closed_within(idle[0], 5000)) << "the one that waited longest goes";
+  send_all(simulator, records(Good, 2));
+  plat_net_close(simulator);
+  EXPECT_EQ(r.finish(), 0);
+  for (PlatSocket s : idle) plat_net_close(s);
+  EXPECT_EQ(r.records(), Good + Good);
+  std::string errors = r.errors();
+  EXPECT_NE(errors.find("too many connections wait for their first record"), std::string::npos) << errors;
 }
 
 TEST(DriverecProgram, AConnectionThatSendsNoRecordInTimeIsDropped) {

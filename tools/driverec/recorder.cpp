@@ -160,6 +160,7 @@ void accept_waiting(PlatSocket listener, std::vector<Waiting>* waiting) {
   peer.socket = plat_net_accept_now(listener, peer.address, sizeof peer.address);
   if (peer.socket < 0) return;
   peer.since_ms = plat_tick_ms();
+  remove_dropped(waiting);
   if (waiting->size() >= RECORDER_MAX_WAITING) {
     drop(&waiting->front(), "too many connections wait for their first record");
     waiting->erase(waiting->begin());
