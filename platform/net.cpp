@@ -5,8 +5,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -228,9 +231,63 @@ PlatSocket plat_net_accept(PlatSocket listener) {
   }
 }
 
+namespace {
+thread_local int LastRecvError = 0;
+}
+
 long plat_net_recv(PlatSocket s, void* buffer, size_t size) {
   for (;;) {
     ssize_t n = recv(s, buffer, size, 0);
-    if (n >= 0 || errno != EINTR) return long(n);
+    if (n >= 0 || errno != EINTR) {
+      if (n < 0) LastRecvError = errno;
+      return long(n);
+    }
   }
+}
+
+const char* plat_net_recv_error() { return strerror(LastRecvError); }
+
+int plat_net_wait_readable(const PlatSocket* sockets, size_t count, uint32_t timeout_ms, bool* ready) {
+  std::vector<pollfd> polled(count);
+  for (size_t i = 0; i < count; i++) {
+    polled[i] = pollfd{sockets[i], POLLIN, 0};
+    ready[i] = false;
+  }
+  uint64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    int wait_ms = -1;
+    if (timeout_ms != PLAT_NET_FOREVER) {
+      uint64_t now = monotonic_ms();
+      wait_ms = now >= deadline ? 0 : int(deadline - now);
+    }
+    int r = poll(polled.data(), nfds_t(count), wait_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r;
+    for (size_t i = 0; i < count; i++) ready[i] = polled[i].revents != 0;
+    return r;
+  }
+}
+
+PlatSocket plat_net_accept_now(PlatSocket listener, char* peer, size_t peer_size) {
+  if (peer_size > 0) peer[0] = 0;
+  pollfd p = {listener, POLLIN, 0};
+  if (poll(&p, 1, 0) != 1) return -1;
+  sockaddr_in from;
+  socklen_t len = sizeof from;
+  memset(&from, 0, sizeof from);
+  // Non-blocking: a connection reset before it was taken leaves the queue empty.
+  int s = accept4(listener, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (s < 0) return -1;
+  // The stream itself is read blocking once poll has said it is readable.
+  int flags = fcntl(s, F_GETFL);
+  if (flags < 0 || fcntl(s, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(s);
+    return -1;
+  }
+  if (peer_size > 0) {
+    char ip[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+    snprintf(peer, peer_size, "%s:%u", ip, unsigned(ntohs(from.sin_port)));
+  }
+  return s;
 }

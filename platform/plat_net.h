@@ -49,3 +49,18 @@ void plat_net_close(PlatSocket s);
 PlatSocket plat_net_listen(const char* ip, int port, int* bound_port);
 PlatSocket plat_net_accept(PlatSocket listener);
 long plat_net_recv(PlatSocket s, void* buffer, size_t size);
+
+// Server side for a recorder that serves several peers at once.
+// Waits at most timeout_ms (PLAT_NET_FOREVER: no limit) until one of the
+// count sockets is readable: a listener with a connection waiting, a stream
+// with bytes, its end or an error. Sets ready[i] for each socket; returns how
+// many are ready, 0 at the time limit, -1 on an error.
+const uint32_t PLAT_NET_FOREVER = 0xffffffffu;
+int plat_net_wait_readable(const PlatSocket* sockets, size_t count, uint32_t timeout_ms, bool* ready);
+// Accepts a connection waiting on listener without blocking and writes the
+// peer's address as "a.b.c.d:port" to peer (cut to peer_size - 1 characters).
+// -1 when no connection waits or it failed.
+PlatSocket plat_net_accept_now(PlatSocket listener, char* peer, size_t peer_size);
+// The reason of the last failed plat_net_recv on this thread, as text
+// ("Connection reset by peer").
+const char* plat_net_recv_error();

@@ -3,6 +3,9 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/sdl/sdl_backend.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include "platform/sanitizer/sanitizer_keep_loaded.h"
+#endif
 
 #include <SDL.h>
 
@@ -43,6 +46,11 @@ void plat_sdl_show_cursor(bool show) {
 
 void plat_sdl_window_destroy() {
   if (!Window) return;
+#if defined(__SANITIZE_ADDRESS__)
+  // The window and the video take the OpenGL driver out of memory, whose own
+  // leaks the exit-time check could then no longer name (and suppress) by library.
+  sanitizer_keep_loaded_libraries();
+#endif
   SDL_DestroyWindow(Window);
   Window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

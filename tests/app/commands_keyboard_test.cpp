@@ -10,6 +10,7 @@
 #include "platform/plat_backend.h"
 #include "platform/plat_script.h"
 #include "platform/plat_window.h"
+#include "support/lsan.h"
 #include "support/scripted_input.h"
 #include "support/xvfb.h"
 #include "vehicle/car_state.h"
@@ -121,11 +122,8 @@ TEST(CommandsXvfb, KeysTypedOnTheRealKeyboardDriveTheCommands) {
   ASSERT_FALSE(self.empty());
   TempDir dir;
   std::string out = dir.file("child.txt");
-  // The child draws through Mesa, whose driver leaves allocations of an
-  // unloaded module at exit that the leak checker cannot attribute: leaks are
-  // not checked there (the headless drive tests check the program's own).
   // A drive whose keys never arrive would not end: the child gets 4 minutes.
-  std::string command = std::string("env -u SDL_VIDEODRIVER DT_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 ") + XvfbRun +
+  std::string command = std::string("env -u SDL_VIDEODRIVER DT_XVFB_CHILD=1 " LSAN_THIRD_PARTY) + XvfbRun +
                         "timeout 240 '" + self + "' --gtest_filter=CommandsXvfbChild.* >'" + out + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = read_file_bytes(out);

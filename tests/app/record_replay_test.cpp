@@ -5,6 +5,7 @@
 #include "platform/plat_backend.h"
 #include "platform/plat_script.h"
 #include "platform/plat_window.h"
+#include "support/lsan.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -38,10 +39,7 @@ TEST(XvfbRecording, ADriveRecordedThroughTheRealDevicesReplaysHeadlessToTheSameL
   ASSERT_FALSE(self.empty());
   TempDir dir;
   std::string out = dir.file("child.txt");
-  // The child draws through Mesa, whose driver leaves allocations of an
-  // unloaded module at exit that the leak checker cannot attribute: leaks are
-  // not checked there (the headless drive tests check the program's own).
-  std::string command = std::string("DT_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 ") + XvfbRun + "'" + self +
+  std::string command = std::string("DT_XVFB_CHILD=1 " LSAN_THIRD_PARTY) + XvfbRun + "'" + self +
                         "' --gtest_filter=XvfbRecordingChild.* >'" + out + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = read_file_bytes(out);

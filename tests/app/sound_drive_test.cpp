@@ -166,12 +166,9 @@ TEST(SoundDrive, BadSoundFilesLeaveOnlyThoseSoundsSilent) {
   EXPECT_LT(tone_share(st, 8192, st.size() / 2, 880), 0.01) << "no warning tone without its file";
 }
 
-// The sdl backend without a display. Mesa's software driver, loaded and
-// unloaded by the GL context, leaves allocations the leak checker reports
-// from an unknown module at exit; they are not the program's.
+// The sdl backend without a display.
 const std::string SdlEnvironment =
-    "SDL_VIDEODRIVER=offscreen MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 "
-    "ASAN_OPTIONS=detect_leaks=0 ";
+    "SDL_VIDEODRIVER=offscreen MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 ";
 
 TEST(SoundDrive, SdlDiskDriverWritesTheSameKindOfSound) {
   Drive d;

@@ -23,6 +23,7 @@
 #include "platform/plat_backend.h"
 #include "platform/plat_window.h"
 #include "support/gl_driver.h"
+#include "support/lsan.h"
 #include "support/temp_dir.h"
 
 #pragma GCC diagnostic push
@@ -222,7 +223,7 @@ TEST(HudScreenshot, DrivingShowsTheRevCounterWithItsNeedleAndTheSpeedOfTheDriveL
   // (it saves frame 59's picture), Escape after.
   dir.write("world/s.txt", "frame 1 keydown 0xC8\nframe 60 keydown 0x19\nframe 61 keyup 0x19\nframe 62 keydown 0x01\n");
   std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  std::string run = "cd '" + world + "' && ASAN_OPTIONS=detect_leaks=0 " + video + "'" DT_BIN_DIR
+  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
                     "/drivetest' --windowed --fixed-frame-ms 10 --script s.txt >out.txt 2>&1";
   int status = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file_bytes(world + "/out.txt");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lsan.h"
 #include "support/temp_dir.h"
 
 #pragma GCC diagnostic push
@@ -78,10 +79,7 @@ Frame screenshot(int camera_mode, const std::string& png_name) {
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", "frame 2 keydown 0x19\nframe 3 keyup 0x19\nframe 4 keydown 0x01\n");
   std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  // The OpenGL driver is unloaded at exit, so its own never-freed allocations
-  // show up as leaks of unknown modules: no leak check in this child (the
-  // headless end-to-end tests check the program's own memory).
-  std::string run = "cd '" + world + "' && ASAN_OPTIONS=detect_leaks=0 " + video + "'" DT_BIN_DIR
+  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
                     "/drivetest' --windowed --fixed-frame-ms 10 --script s.txt >out.txt 2>&1";
   int status = std::system(run.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
