@@ -17,8 +17,9 @@ struct SessionRequest {
 // Start-up, one session when the car catalogue holds a car, shut-down. False
 // when the graphics device could not be set up (nothing else was started).
 bool run_application();
-// Fills the start-up request (scenario "Vexar", car "kzl", track 0) and runs
-// one session with it.
+// The start-up request: scenario "Vexar", car "kzl", track 0.
+SessionRequest default_session_request();
+// Runs one session with the start-up request.
 void start_requested_session();
 // The entry point's sequence: window class, window, show, hide the cursor,
 // drain the queue, run_application, destroy the window. Returns the exit
