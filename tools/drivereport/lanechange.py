@@ -111,9 +111,9 @@ def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool) ->
 
 def score_sign(sign, d: np.ndarray, lat: np.ndarray, t: np.ndarray, r: float, p: Params, shown: bool):
     named = int(sign.lane)
-    start = int(lane_of(np.array([lat[0]]))[0])
-    reached = int(lane_of(np.array([lat[-1]]))[0])
-    start_lat = float(lane_centre(start))
+    start = int(lane_of(np.array([lat[0]]), off_road=True)[0])
+    reached = int(lane_of(np.array([lat[-1]]), off_road=True)[0])
+    start_lat = float(lane_centre(np.clip(start, 1, 5)))
     target_lat = float(lane_centre(named))
     path = normative_path(d - r, start_lat, target_lat, p)
     # MDEV: the deviation from the path, weighted by the distance each line covers.
@@ -128,7 +128,7 @@ def score_sign(sign, d: np.ndarray, lat: np.ndarray, t: np.ndarray, r: float, p:
         k = np.flatnonzero(toward > p.onset_lat_speed_ms)
         if len(k):
             onset_dist, onset_time = float(d[k[0]] - r), float(t[k[0]] - t[0])
-        inside = np.flatnonzero(lane_of(lat) == named)
+        inside = np.flatnonzero(lane_of(lat, off_road=True) == named)
         if len(inside):
             completion_dist, completion_time = float(d[inside[0]] - r), float(t[inside[0]] - t[0])
     outcome = outcome_of(named, start, reached) if shown else "not_shown"

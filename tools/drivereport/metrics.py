@@ -60,9 +60,11 @@ def episodes(flag: np.ndarray, w: np.ndarray, piece: np.ndarray) -> tuple[int, f
     return int(start.sum()), float(durations.sum()), float(durations.max())
 
 
-def lane_of(lat: np.ndarray) -> np.ndarray:
-    """Lane 1 (left) ... 5 (right) whose centre is nearest to the lateral position (m)."""
-    return np.clip(np.floor(lat / LANE_WIDTH_M + 0.5) + 3, 1, 5)
+def lane_of(lat: np.ndarray, off_road: bool = False) -> np.ndarray:
+    """Lane 1 (left) ... 5 (right) whose centre is nearest to the lateral
+    position (m); with off_road, 0 left of lane 1 and 6 right of lane 5."""
+    lane = np.floor(lat / LANE_WIDTH_M + 0.5) + 3
+    return np.clip(lane, 0, 6) if off_road else np.clip(lane, 1, 5)
 
 
 def lane_centre(lane: np.ndarray) -> np.ndarray:
