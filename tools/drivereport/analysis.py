@@ -10,7 +10,7 @@ import pandas as pd
 
 from . import following, lanechange
 from .drivelog import DriveLog, derive_columns
-from .metrics import METRICS, Params
+from .metrics import METRICS, Params, filtered_per_piece
 from .world import World
 
 QUALITY_DOCS = {
@@ -128,6 +128,10 @@ def marker_spans(f: pd.DataFrame) -> list[tuple[str, np.ndarray]]:
 def analyse_drive(name: str, log: DriveLog, world: World, p: Params, participant: str = "",
                   condition: str = "") -> DriveResult:
     f = derive_columns(log, world.track_length, world.track_closed)
+    # Filtered once over each continuous piece; the scopes take their share.
+    f["steer_f"] = filtered_per_piece(f, "steer", p.reversal_filter_hz)
+    if log.has_gap:
+        following.following_columns(f, p)
     r = DriveResult(name=name, path=log.path, participant=participant, condition=condition, log=log, world=world,
                     params=p)
     r.quality = quality_figures(f, log.cut_off)
@@ -154,5 +158,5 @@ def analyse_drive(name: str, log: DriveLog, world: World, p: Params, participant
                                   ("completion_time", "completion_time_s", "s")):
             r.rows.append(("sign", sid, metric, float(row[col]), unit))
     if log.has_gap:
-        r.lead = following.lead_speed(f, p)
+        r.lead = f["lead_v"].to_numpy()
     return r

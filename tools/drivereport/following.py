@@ -13,7 +13,7 @@ import numpy as np
 import pandas as pd
 from scipy import signal
 
-from .metrics import Metric, Params
+from .metrics import Metric, Params, filtered_per_piece, lowpass, piece_bounds
 
 # The spectra are taken on an even grid of this rate (Hz); the car-following
 # band lies far below it.
@@ -37,64 +37,46 @@ def lead_speed(f: pd.DataFrame, p: Params) -> np.ndarray:
     if "gap" not in f:
         return out
     drive_t = np.cumsum(f["w"].to_numpy())
-    pieces = f["piece"].to_numpy()
-    starts = np.flatnonzero(np.concatenate([[True], pieces[1:] != pieces[:-1]]))
-    ends = np.concatenate([starts[1:], [len(f)]])
     gap = f["gap"].to_numpy()
     v = f["v"].to_numpy()
-    for a, b in zip(starts, ends):
+    ft = f["ft"].to_numpy()
+    for a, b in zip(*piece_bounds(f["piece"].to_numpy())):
         if b - a < 3:
             continue
         t = drive_t[a:b]
         if np.any(np.diff(t) <= 0):
             t = t + np.arange(b - a) * 1e-9
         lead = v[a:b] + np.gradient(gap[a:b], t)
-        out[a:b] = lowpass(lead, t, p.lead_speed_filter_hz)
+        out[a:b] = lowpass(lead, float(np.nanmedian(ft[a + 1:b])), p.lead_speed_filter_hz)
     return out
 
 
-def lowpass(x: np.ndarray, t: np.ndarray, cutoff_hz: float) -> np.ndarray:
-    """Zero-phase 2nd-order Butterworth at the median sampling rate."""
-    if len(x) < 16:
-        return x
-    fs = 1.0 / float(np.median(np.diff(t)))
-    if not np.isfinite(fs) or cutoff_hz >= fs / 2:
-        return x
-    b, a = signal.butter(2, cutoff_hz, fs=fs)
-    return signal.filtfilt(b, a, x)
+def following_columns(f: pd.DataFrame, p: Params) -> None:
+    """Adds lead_v (the lead car's speed) and own_vf (the own speed through the
+    same filter, so both carry the same delay and gain of the filter), m/s."""
+    f["lead_v"] = lead_speed(f, p)
+    f["own_vf"] = filtered_per_piece(f, "v", p.lead_speed_filter_hz)
 
 
 def grid_pieces(f: pd.DataFrame, p: Params) -> list[tuple[np.ndarray, np.ndarray]]:
     """(lead speed, own speed) in m/s on an even GRID_HZ grid of drive time,
     one pair per continuous piece."""
-    lead = lead_speed(f, p)
-    own = lowpass_pieces(f, p)
+    if "lead_v" not in f:
+        f = f.copy()
+        following_columns(f, p)
+    lead = f["lead_v"].to_numpy()
+    own = f["own_vf"].to_numpy()
     drive_t = np.cumsum(f["w"].to_numpy())
-    pieces = f["piece"].to_numpy()
     out = []
-    for k in np.unique(pieces):
-        sel = (pieces == k) & np.isfinite(lead)
-        if sel.sum() < 16:
+    for a, b in zip(*piece_bounds(f["piece"].to_numpy())):
+        if b - a < 16 or not np.isfinite(lead[a:b]).all():
             continue
-        t = drive_t[sel]
+        t = drive_t[a:b]
         grid = np.arange(t[0], t[-1], 1.0 / GRID_HZ)
         if len(grid) < 16:
             continue
-        out.append((np.interp(grid, t, lead[sel]), np.interp(grid, t, own[sel])))
+        out.append((np.interp(grid, t, lead[a:b]), np.interp(grid, t, own[a:b])))
     return out
-
-
-def lowpass_pieces(f: pd.DataFrame, p: Params) -> np.ndarray:
-    """Own speed (m/s) filtered like the lead speed, so both pass the same filter."""
-    v = f["v"].to_numpy().copy()
-    drive_t = np.cumsum(f["w"].to_numpy())
-    pieces = f["piece"].to_numpy()
-    for k in np.unique(pieces):
-        sel = pieces == k
-        t = drive_t[sel]
-        if len(t) > 16 and np.all(np.diff(t) > 0):
-            v[sel] = lowpass(v[sel], t, p.lead_speed_filter_hz)
-    return v
 
 
 def response(f: pd.DataFrame, p: Params) -> dict[str, float]:

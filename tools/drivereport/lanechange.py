@@ -68,12 +68,13 @@ def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool) ->
     starts = np.flatnonzero(np.concatenate([[True], pieces[1:] != pieces[:-1]])) if len(f) else np.array([], int)
     ends = np.concatenate([starts[1:], [len(f)]]) if len(f) else starts
     wraps = f["wrap"].to_numpy()
+    sign_list = list(lane_signs.itertuples(index=False))
     passes: dict[int, int] = {}
     for a, b in zip(starts, ends):
         d = dist[a:b]
         if len(d) < 2:
             continue
-        for sign in lane_signs.itertuples(index=False):
+        for sign in sign_list:
             s = float(sign.distance_m)
             r = max(s - p.view_dist_m, 0.0)
             # A sign readable from the start of the track is readable from the

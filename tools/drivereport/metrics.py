@@ -10,6 +10,7 @@ for nothing.
 from __future__ import annotations
 
 from dataclasses import dataclass
+from functools import lru_cache
 from typing import Callable
 
 import numpy as np
@@ -194,18 +195,49 @@ def count_reversals(angle: np.ndarray, gap: float) -> int:
     return total
 
 
+def piece_bounds(pieces: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
+    """Start and end (exclusive) index of each run of one piece number."""
+    if not len(pieces):
+        return np.array([], int), np.array([], int)
+    starts = np.flatnonzero(np.concatenate([[True], pieces[1:] != pieces[:-1]]))
+    return starts, np.concatenate([starts[1:], [len(pieces)]])
+
+
+@lru_cache(maxsize=64)
+def butter_lowpass(cutoff_hz: float, fs: float) -> tuple[np.ndarray, np.ndarray]:
+    """2nd-order Butterworth low-pass coefficients."""
+    return signal.butter(2, cutoff_hz, fs=fs)
+
+
+def lowpass(x: np.ndarray, ft_ms: float, cutoff_hz: float) -> np.ndarray:
+    """Zero-phase 2nd-order Butterworth low-pass of samples ft_ms apart
+    (unchanged when too short or the cut-off is beyond the Nyquist frequency)."""
+    if len(x) <= 15 or not np.isfinite(ft_ms) or ft_ms <= 0:
+        return x
+    fs = 1000.0 / ft_ms
+    if cutoff_hz >= fs / 2:
+        return x
+    b, a = butter_lowpass(float(cutoff_hz), float(fs))
+    return signal.filtfilt(b, a, x)
+
+
+def filtered_per_piece(f: pd.DataFrame, column: str, cutoff_hz: float) -> np.ndarray:
+    """A column low-pass filtered within each continuous piece, at the piece's
+    median frame time."""
+    x = f[column].to_numpy().astype(float)
+    out = x.copy()
+    ft = f["ft"].to_numpy()
+    for a, b in zip(*piece_bounds(f["piece"].to_numpy())):
+        if b - a > 15:
+            out[a:b] = lowpass(x[a:b], float(np.nanmedian(ft[a + 1:b])), cutoff_hz)
+    return out
+
+
 def steering_reversals(f: pd.DataFrame, p: Params) -> int:
-    total = 0
-    for _, piece in f.groupby("piece", sort=False):
-        angle = piece["steer"].to_numpy()
-        ft = np.nanmedian(piece["ft"].to_numpy()) if len(piece) > 1 else np.nan
-        if len(angle) > 15 and np.isfinite(ft) and ft > 0:
-            fs = 1000.0 / ft
-            if p.reversal_filter_hz < fs / 2:
-                b, a = signal.butter(2, p.reversal_filter_hz, fs=fs)
-                angle = signal.filtfilt(b, a, angle)
-        total += count_reversals(angle, p.reversal_gap_deg)
-    return total
+    """Reversals of the filtered steering angle (column steer_f, filtered per
+    piece over the whole drive; the plain angle when absent), counted per piece."""
+    angle = f["steer_f"].to_numpy() if "steer_f" in f else f["steer"].to_numpy()
+    return sum(count_reversals(angle[a:b], p.reversal_gap_deg) for a, b in zip(*piece_bounds(f["piece"].to_numpy())))
 
 
 def steering_reversal_rate(f: pd.DataFrame, p: Params) -> float:

@@ -42,8 +42,11 @@ def _figure(rows: int = 1, height: float = 5.5):
     return fig, axes[:, 0]
 
 
-def _save(fig, path: str) -> None:
-    fig.tight_layout()
+def _save(fig, path: str, **margins) -> None:
+    # Fixed margins: an automatic layout costs more than drawing a long drive.
+    adjust = dict(left=0.06, right=0.955, top=0.92, bottom=0.1)
+    adjust.update(margins)
+    fig.subplots_adjust(**adjust)
     fig.savefig(path)
     plt.close(fig)
 
@@ -82,32 +85,35 @@ def plot_lateral(r, path: str) -> None:
     _save(fig, path)
 
 
-def plot_signs(r, path: str, limit: int = 40) -> bool:
-    """One small panel per sign passed: lateral position against distance to
-    the sign, the normative path and the named lane. False when no sign was passed."""
-    events = r.paths[:limit]
-    if not events:
+def plot_signs(r, path: str) -> bool:
+    """The lane changes, one panel per lane named: every pass of a sign naming
+    that lane, lateral position against distance to the sign, coloured by
+    outcome, over the named lane and the normative paths. False when no sign
+    was passed."""
+    if not r.paths:
         return False
-    cols = min(8, len(events))
-    rows = int(np.ceil(len(events) / cols))
-    fig, axes = plt.subplots(rows, cols, figsize=(WIDTH_IN, 2.6 * rows), dpi=DPI, squeeze=False, sharey=True)
-    for ax in axes.ravel()[len(events):]:
-        ax.axis("off")
-    for ax, ev in zip(axes.ravel(), events):
-        to_sign = ev["dist_u"] - ev["sign_u"]
-        centre = (ev["lane"] - 3) * LANE_WIDTH_M
+    fig, axes = plt.subplots(1, 5, figsize=(WIDTH_IN, 4.2), dpi=DPI, sharey=True)
+    for lane, ax in enumerate(axes, start=1):
+        centre = (lane - 3) * LANE_WIDTH_M
         ax.axhspan(centre - LANE_WIDTH_M / 2, centre + LANE_WIDTH_M / 2, color="tab:green", alpha=0.15)
         for k in range(6):
             ax.axhline((k - 2.5) * LANE_WIDTH_M, color="0.7", lw=0.5)
-        ax.plot(to_sign, ev["norm"], "k--", lw=1)
-        ax.plot(to_sign, ev["lat"], color=OUTCOME_COLOURS.get(ev["outcome"], "k"), lw=1.5)
-        ax.set_title(f"sign {ev['sign']}#{ev['pass']} lane {ev['lane']}: {ev['outcome']}", fontsize=8)
+        events = [ev for ev in r.paths if ev["lane"] == lane]
+        counts = {}
+        for ev in events:
+            to_sign = ev["dist_u"] - ev["sign_u"]
+            ax.plot(to_sign, ev["norm"], color="k", ls="--", lw=0.8, alpha=0.6)
+            ax.plot(to_sign, ev["lat"], color=OUTCOME_COLOURS.get(ev["outcome"], "k"), lw=1.2, alpha=0.8)
+            counts[ev["outcome"]] = counts.get(ev["outcome"], 0) + 1
+        summary = ", ".join(f"{n} {o}" for o, n in counts.items()) or "no sign"
+        ax.set_title(f"lane {lane} named: {summary}", fontsize=9)
+        ax.set_xlabel("distance to the sign (m)", fontsize=8)
         ax.tick_params(labelsize=7)
-    axes[0, 0].set_ylim(ROAD_LANES_HALF_WIDTH_M + 0.5, -ROAD_LANES_HALF_WIDTH_M - 0.5)
-    fig.suptitle(f"{r.name}: lane changes, lateral position (m) against distance to the sign (m); "
-                 f"dashed: normative path; green band: named lane"
-                 + (f" (first {limit} of {len(r.paths)})" if len(r.paths) > limit else ""), fontsize=10)
-    _save(fig, path)
+    axes[0].set_ylim(ROAD_LANES_HALF_WIDTH_M + 0.5, -ROAD_LANES_HALF_WIDTH_M - 0.5)
+    axes[0].set_ylabel("lateral position (m, right +)", fontsize=8)
+    fig.suptitle(f"{r.name}: lane changes by lane named (green right, red wrong, orange missed; dashed: "
+                 f"normative path; band: named lane)", fontsize=10)
+    _save(fig, path, left=0.05, right=0.99, top=0.86, bottom=0.13, wspace=0.08)
     return True
 
 
@@ -213,5 +219,5 @@ def plot_study_metric(table: pd.DataFrame, metric: str, unit: str, path: str) ->
     ax.set_ylabel(f"{metric} ({unit})")
     ax.set_title(metric)
     ax.legend(fontsize=8)
-    _save(fig, path)
+    _save(fig, path, left=0.1, right=0.98, top=0.9, bottom=0.3)
     return True

@@ -4,6 +4,7 @@ first and moved into place only when complete, so a failure leaves no
 half-written output."""
 from __future__ import annotations
 
+import concurrent.futures
 import html
 import os
 import shutil
@@ -103,6 +104,13 @@ def drive_page(r: DriveResult, folder: str) -> None:
         out.write("\n".join(parts))
 
 
+def drive_page_job(job: tuple[DriveResult, str]) -> str:
+    r, folder = job
+    os.makedirs(folder)
+    drive_page(r, folder)
+    return r.name
+
+
 def study_page(results: list[DriveResult], table: pd.DataFrame, folder: str, units: dict[str, str]) -> None:
     """The index: one line per drive with its page, the study table of the
     main metrics and a plot of each per participant and condition."""
@@ -147,12 +155,19 @@ def write_outputs(results: list[DriveResult], out_dir: str, progress=None) -> No
         units = dict(zip(table["metric"], table["unit"]))
         table.to_csv(os.path.join(tmp, "metrics.csv"), index=False, float_format="%.6g")
         signs_table(results).to_csv(os.path.join(tmp, "signs.csv"), index=False, float_format="%.6g")
-        for k, r in enumerate(results):
-            folder = os.path.join(tmp, r.name)
-            os.makedirs(folder)
-            drive_page(r, folder)
-            if progress:
-                progress(f"[{k + 1}/{len(results)}] {r.name}: report written")
+        jobs = [(r, os.path.join(tmp, r.name)) for r in results]
+        workers = min(len(jobs), os.cpu_count() or 1)
+        if workers > 1:
+            # Drawing dominates a study's time; each drive's pages are independent.
+            with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+                for k, name in enumerate(pool.map(drive_page_job, jobs)):
+                    if progress:
+                        progress(f"[{k + 1}/{len(results)}] {name}: report written")
+        else:
+            for k, job in enumerate(jobs):
+                name = drive_page_job(job)
+                if progress:
+                    progress(f"[{k + 1}/{len(results)}] {name}: report written")
         study_page(results, table, tmp, units)
         os.makedirs(out_dir, exist_ok=True)
         for name in os.listdir(tmp):
