@@ -7,7 +7,8 @@ plotted, and a study folder of 20 drives run through the command.
 The logs are made here: laps of the sample world's track at about 60 km/h with
 weaving, steering noise, lane changes, a lead car, marker spans and a few
 slow frames; the sample world is made by the build's worldgen. Targets:
-reduced < 5 s, plotted < 15 s, 20 drives < 60 s.
+reduced < 5 s, plotted < 15 s, 20 drives < 60 s. Wall and CPU times are
+printed: on a busy machine the CPU time tells what a quiet one would take.
 """
 import os
 import subprocess
@@ -49,6 +50,13 @@ def synthetic_log(path: str, lines: int, seed: int, track_length: float = 3928.0
                    newline="\r\n")
 
 
+def cpu() -> float:
+    """CPU seconds of this process and its finished children (drive pages are
+    drawn in worker processes; drivetest lists the signs)."""
+    t = os.times()
+    return t.user + t.system + t.children_user + t.children_system
+
+
 def main() -> int:
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "release"))
     drivetest = os.path.join(build, "drivetest")
@@ -60,24 +68,26 @@ def main() -> int:
 
         long_log = os.path.join(tmp, "long.txt")
         synthetic_log(long_log, 720_000, 1)
-        t0 = time.perf_counter()
+        t0, c0 = time.perf_counter(), cpu()
         log = read_drive_log(long_log)
         r = analyse_drive("long", log, world, Params(max_speed_kmh=60.0, exceed_threshold_m=6.0, view_dist_m=50.0))
-        reduced = time.perf_counter() - t0
-        t0 = time.perf_counter()
+        reduced, reduced_cpu = time.perf_counter() - t0, cpu() - c0
+        t0, c0 = time.perf_counter(), cpu()
         write_outputs([r], os.path.join(tmp, "long_out"))
-        plotted = time.perf_counter() - t0
-        print(f"2-hour log (720,000 lines, {len(r.signs)} sign passes): reduced in {reduced:.2f} s (target < 5), "
-              f"written and plotted in {plotted:.2f} s (target < 15)")
+        plotted, plotted_cpu = time.perf_counter() - t0, cpu() - c0
+        print(f"2-hour log (720,000 lines, {len(r.signs)} sign passes): reduced in {reduced:.2f} s "
+              f"({reduced_cpu:.2f} s CPU; target < 5), written and plotted in {plotted:.2f} s "
+              f"({plotted_cpu:.2f} s CPU; target < 15)")
 
         study = os.path.join(tmp, "study")
         os.makedirs(study)
         for k in range(20):
             synthetic_log(os.path.join(study, f"P{k + 1:02d}.txt"), 90_000, 100 + k)  # 15-minute drives
-        t0 = time.perf_counter()
+        t0, c0 = time.perf_counter(), cpu()
         status = cli.main([study, "--world", world_dir, "--drivetest", drivetest, "--out", os.path.join(tmp, "out")])
-        study_s = time.perf_counter() - t0
-        print(f"study of 20 drives of 15 minutes (90,000 lines each): {study_s:.1f} s (target < 60), status {status}")
+        study_s, study_cpu = time.perf_counter() - t0, cpu() - c0
+        print(f"study of 20 drives of 15 minutes (90,000 lines each): {study_s:.1f} s ({study_cpu:.1f} s CPU in "
+              f"{os.cpu_count()} processes; target < 60), status {status}")
     print(f"load average at start: {' '.join(load)}; now: {' '.join(open('/proc/loadavg').read().split()[:3])}")
     return 0
 

@@ -106,6 +106,7 @@ def plot_signs(r, path: str) -> bool:
             ax.plot(to_sign, ev["lat"], color=OUTCOME_COLOURS.get(ev["outcome"], "k"), lw=1.2, alpha=0.8)
             counts[ev["outcome"]] = counts.get(ev["outcome"], 0) + 1
         summary = ", ".join(f"{n} {o}" for o, n in counts.items()) or "no sign"
+        ax.set_xlim(-r.params.view_dist_m - 2, 2)
         ax.set_title(f"lane {lane} named: {summary}", fontsize=9)
         ax.set_xlabel("distance to the sign (m)", fontsize=8)
         ax.tick_params(labelsize=7)
@@ -191,14 +192,22 @@ def plot_frame_time(r, path: str) -> None:
     if np.isfinite(med):
         ax.axhline(med, color="tab:green", lw=1, label=f"median {med:.1f} ms")
         ax.axhline(2 * med, color="tab:red", ls="--", lw=1, label="2 x median (dropped frame)")
-    ax.set_yscale("log")
+    ft = f["ft"].to_numpy()
+    if np.isfinite(med):
+        # Up to ten medians; longer frames (time jumps) are counted in the title.
+        top = max(2.5 * med, min(float(np.nanmax(ft)) * 1.05, 10 * med))
+        ax.set_ylim(0, top)
+        beyond = int((ft > top).sum())
+        if beyond:
+            ax.text(0.01, 0.95, f"{beyond} frames above {top:.0f} ms (up to {np.nanmax(ft):.0f} ms)",
+                    transform=ax.transAxes, color="tab:red", va="top", fontsize=9)
     ax.set_xlabel("time since the start of the log (s)")
     ax.set_ylabel("frame time (ms)")
     flags = r.quality_flags()
     ax.set_title(f"{r.name}: frame time" + (" - " + "; ".join(flags) if flags else ""),
                  color="tab:red" if flags else "black")
     ax.legend(loc="upper right", fontsize=8)
-    _save(fig, path)
+    _save(fig, path, bottom=0.14)
 
 
 def plot_study_metric(table: pd.DataFrame, metric: str, unit: str, path: str) -> bool:
