@@ -85,3 +85,18 @@ def test_a_lap_wrap_and_a_section_jump(write_log):
     # after it.
     assert list(r.signs["sign"]) == [1, 2, 2]
     assert list(r.signs["pass"]) == [1, 1, 2]
+
+
+@pytest.mark.parametrize("body", [
+    "",                                                          # the header alone
+    "1000\t0.00\t1.00\t60.0\t0.0\t1\t0\r\n",                     # one line
+    "1000\t0.00\t1.00\t60.0\t0.0\t1\t0\r\n1000\t0.00\t1.00\t60.0\t0.0\t1\t0\r\n",  # no time passes
+    "1000\t0.00\t1.00\t60.0\t0.0\t1\t0\r\n900\t9.00\t-5.00\t0.0\t0.0\t1\t0\r\n",   # the clock runs back
+])
+def test_tiny_and_odd_logs_give_a_report(tmp_path, body):
+    from drivereport.report import write_outputs
+    path = tmp_path / "tiny.txt"
+    path.write_bytes((HEADER + "\r\n" + body).encode())
+    r = analyse_drive("tiny", read_drive_log(str(path)), make_world([(2.0, 4)]), Params())
+    write_outputs([r], str(tmp_path / "out"))
+    assert (tmp_path / "out" / "tiny" / "report.html").exists()

@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import io
 import os
+import re
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -74,12 +75,19 @@ def read_drive_log(path: str) -> DriveLog:
     if not body:
         frame = pd.DataFrame({n: pd.Series(dtype=float) for n in names})
     else:
-        # One extra column catches lines with more fields than the header has.
         try:
-            frame = pd.read_csv(io.BytesIO(body), sep="\t", header=None, names=names + ["extra"],
-                                skip_blank_lines=False, engine="c")
+            frame = pd.read_csv(io.BytesIO(body), sep="\t", header=None, skip_blank_lines=False, engine="c")
         except pd.errors.ParserError as e:
-            raise ReportError(f"{path}: mixed columns: {e}") from None
+            # A line with more fields than the first data line.
+            m = re.search(r"Expected \d+ fields in line (\d+), saw (\d+)", str(e))
+            if not m:
+                raise ReportError(f"{path}: unreadable lines: {e}") from None
+            more = "more" if int(m.group(2)) > expected else "fewer"
+            raise ReportError(f"{path}:{int(m.group(1)) + 1}: mixed columns: {more} than the header's "
+                              f"{expected} fields") from None
+        if frame.shape[1] < expected:
+            raise ReportError(f"{path}:2: mixed columns: fewer than the header's {expected} fields")
+        frame.columns = names + [f"extra{k}" for k in range(frame.shape[1] - expected)]
         check_fields(path, frame, names, expected)
         frame = frame[names].astype(float)
     return DriveLog(path=path, frame=frame, has_gap=has_gap, cut_off=cut_off, warnings=warnings)
@@ -87,7 +95,7 @@ def read_drive_log(path: str) -> DriveLog:
 
 def check_fields(path: str, frame: pd.DataFrame, names: list[str], expected: int) -> None:
     """Every line has exactly the header's columns, each a number."""
-    extra = frame["extra"].notna().to_numpy()
+    extra = frame[[c for c in frame.columns if c.startswith("extra")]].notna().any(axis=1).to_numpy()
     if extra.any():
         line = int(np.argmax(extra)) + 2
         raise ReportError(f"{path}:{line}: mixed columns: more than the header's {expected} fields")

@@ -195,7 +195,7 @@ def plot_frame_time(r, path: str) -> None:
     ft = f["ft"].to_numpy()
     if np.isfinite(med):
         # Up to ten medians; longer frames (time jumps) are counted in the title.
-        top = max(2.5 * med, min(float(np.nanmax(ft)) * 1.05, 10 * med))
+        top = max(2.5 * med, min(float(np.nanmax(ft)) * 1.05, 10 * med), 1.0)
         ax.set_ylim(0, top)
         beyond = int((ft > top).sum())
         if beyond:
