@@ -78,6 +78,12 @@ def plot_lateral(r, path: str) -> None:
                 va="bottom", fontsize=9, fontweight="bold")
     # Lane 1 (left) at the top: driving towards the right of the page, left is up.
     ax.set_ylim(ROAD_LANES_HALF_WIDTH_M + 1.2, -ROAD_LANES_HALF_WIDTH_M - 1.5)
+    lat = f["lat"].to_numpy()
+    outside = np.abs(lat) > ROAD_LANES_HALF_WIDTH_M + 1.2
+    if outside.any():
+        ax.text(0.01, 0.03, f"off the plot for {f['w'].to_numpy()[outside].sum():.1f} s: lateral "
+                f"{np.nanmin(lat):.1f} ... {np.nanmax(lat):.1f} m", transform=ax.transAxes, color="tab:red",
+                fontsize=9)
     ax.set_xlabel("distance along the track (m, counted on across laps)")
     ax.set_ylabel("lateral position (m, right +)")
     ax.set_title(f"{r.name}: lateral position; signs by lane named (green right, red wrong, orange missed)")
