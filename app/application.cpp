@@ -18,13 +18,15 @@ static const char WindowClassName[] = "QorxMorvaneWndClass";
 static const char WindowTitle[] = "Qorx_Morvane";
 static const int WindowWidth = 800, WindowHeight = 600;
 
-void start_requested_session() {
+SessionRequest default_session_request() {
   SessionRequest request = {};
   snprintf(request.ScenarioName, sizeof request.ScenarioName, "%s", "Vexar");
   snprintf(request.CarName, sizeof request.CarName, "%s", "kzl");
   request.TrackNumber = 0;
-  run_session(request);
+  return request;
 }
+
+void start_requested_session() { run_session(default_session_request()); }
 
 // Each "memory usage" below is one report_memory_usage line.
 bool run_application(bool pedal_on_slider) {

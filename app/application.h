@@ -19,8 +19,9 @@ struct SessionRequest {
 // pedal_on_slider: the combined pedal is on the controller's first slider
 // (drivetest_slider) instead of its Y axis (drivetest).
 bool run_application(bool pedal_on_slider);
-// Fills the start-up request (scenario "Vexar", car "kzl", track 0) and runs
-// one session with it.
+// The start-up request: scenario "Vexar", car "kzl", track 0.
+SessionRequest default_session_request();
+// Runs one session with the start-up request.
 void start_requested_session();
 // The entry point's sequence: window class, window, show, hide the cursor,
 // drain the queue, run_application, destroy the window. Returns the exit

@@ -2,6 +2,7 @@
 // program's own start-up sequence. DT_PEDAL_ON_SLIDER (set per program by the
 // build) chooses the controller axis of the combined pedal.
 #include "app/application.h"
+#include "app/list_signs.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "platform/plat_audio.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.list_signs) return list_signs(stdout);
   plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);
   plat_window_set_windowed(options.windowed);
   plat_audio_set_capture_file(options.audio_out);

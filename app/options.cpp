@@ -22,7 +22,7 @@ static bool parse_count(const char* text, uint32_t max, uint32_t* out) {
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false};
+  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false, false};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {
@@ -51,6 +51,8 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
       out->record_script = argv[++i];
     } else if (strcmp(a, "--list-controllers") == 0) {
       out->list_controllers = true;
+    } else if (strcmp(a, "--list-signs") == 0) {
+      out->list_signs = true;
     } else if (strcmp(a, "--fixed-frame-ms") == 0) {
       if (i + 1 >= argc || !parse_count(argv[i + 1], MaxFixedFrameMs, &out->fixed_frame_ms)) {
         snprintf(error, size, "--fixed-frame-ms needs a whole number of milliseconds, 1 ... %u", MaxFixedFrameMs);
@@ -92,6 +94,7 @@ const char* program_usage() {
   return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--frames N]\n"
          "                 [--audio-out FILE] [--record-script FILE]\n"
          "       drivetest --list-controllers\n"
+         "       drivetest --list-signs\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
          "  --windowed          keep the 800 x 600 window instead of going full screen\n"
          "  --fixed-frame-ms N  every frame lasts exactly N ms of a virtual clock\n"
@@ -101,5 +104,7 @@ const char* program_usage() {
          "  --record-script FILE  write the drive's live input as a script that replays it\n"
          "  --list-controllers  list the input devices with their axes, show the wheel's raw\n"
          "                      axis values until Escape or Ctrl+C\n"
+         "  --list-signs        load the scenario headless and print its signs (place on the\n"
+         "                      track, lane named), the track and the drive settings as CSV\n"
          "Runs in the working directory that holds Config.ini, Autos, Scenarios and stdstuff.\n";
 }

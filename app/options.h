@@ -13,6 +13,7 @@ struct ProgramOptions {
   const char* audio_out;    // --audio-out FILE: also write the played sound to this WAV file; nullptr = none
   const char* record_script;  // --record-script FILE: the drive's live input as a script; nullptr = none
   bool list_controllers;    // --list-controllers: list the devices, show the wheel's raw axes, exit
+  bool list_signs;          // --list-signs: the scenario's signs, track and settings as CSV, exit
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

@@ -1,0 +1,1 @@
+"""drivereport: drive logs of drivetest turned into a study's metrics, tables and plots."""

@@ -1,0 +1,179 @@
+"""The outputs: metrics.csv (tidy), signs.csv, one HTML page per drive with its
+plots, and the study index page. Everything is written into a fresh folder
+first and moved into place only when complete, so a failure leaves no
+half-written output."""
+from __future__ import annotations
+
+import concurrent.futures
+import html
+import os
+import shutil
+import tempfile
+
+import numpy as np
+import pandas as pd
+
+from . import plots
+from .analysis import QUALITY_DOCS, DriveResult
+from .lanechange import SIGN_COLUMNS
+
+METRIC_COLUMNS = ["drive", "participant", "condition", "scope", "scope_id", "metric", "value", "unit"]
+STUDY_METRICS = ["sdlp", "lateral_mean", "lane_exceedances", "speed_mean", "speed_sd", "steering_reversal_rate",
+                 "mdev", "lane_change_errors", "missed_changes", "headway_mean", "headway_min", "gap_min",
+                 "following_coherence", "following_gain", "following_delay", "frame_time_median", "dropped_frames"]
+
+
+def metrics_table(results: list[DriveResult]) -> pd.DataFrame:
+    rows = [(r.name, r.participant, r.condition, s, i, m, v, u) for r in results for (s, i, m, v, u) in r.rows]
+    return pd.DataFrame(rows, columns=METRIC_COLUMNS)
+
+
+def signs_table(results: list[DriveResult]) -> pd.DataFrame:
+    parts = []
+    for r in results:
+        t = r.signs.copy()
+        t.insert(0, "condition", r.condition)
+        t.insert(0, "participant", r.participant)
+        t.insert(0, "drive", r.name)
+        parts.append(t)
+    columns = ["drive", "participant", "condition"] + SIGN_COLUMNS
+    return pd.concat(parts, ignore_index=True)[columns] if parts else pd.DataFrame(columns=columns)
+
+
+def _fmt(v) -> str:
+    if isinstance(v, float):
+        return "" if not np.isfinite(v) else f"{v:.4g}"
+    return html.escape(str(v))
+
+
+def _html_table(df: pd.DataFrame) -> str:
+    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in df.columns)
+    body = "".join("<tr>" + "".join(f"<td>{_fmt(v)}</td>" for v in row) + "</tr>"
+                   for row in df.itertuples(index=False))
+    return f"<table><tr>{head}</tr>{body}</table>"
+
+
+STYLE = ("<style>body{font-family:sans-serif;margin:1.5em} table{border-collapse:collapse;font-size:90%}"
+         "td,th{border:1px solid #bbb;padding:2px 6px;text-align:right} th{background:#eee}"
+         ".flag{color:#b00;font-weight:bold} img{max-width:100%}</style>")
+
+
+def drive_page(r: DriveResult, folder: str) -> None:
+    """The drive's page and its plots in folder."""
+    images = []
+    plots.plot_lateral(r, os.path.join(folder, "lateral.png"))
+    images.append("lateral.png")
+    if plots.plot_signs(r, os.path.join(folder, "signs.png")):
+        images.append("signs.png")
+    plots.plot_speed(r, os.path.join(folder, "speed.png"))
+    images.append("speed.png")
+    plots.plot_steering(r, os.path.join(folder, "steering.png"))
+    images.append("steering.png")
+    if plots.plot_following(r, os.path.join(folder, "following.png")):
+        images.append("following.png")
+    plots.plot_frame_time(r, os.path.join(folder, "frame_time.png"))
+    images.append("frame_time.png")
+
+    m = metrics_table([r])
+    whole = m[m["scope"] == "whole"][["metric", "value", "unit"]]
+    sections = m[m["scope"] == "section"].pivot_table(index="metric", columns="scope_id", values="value",
+                                                      sort=False, dropna=False)
+    markers = m[m["scope"] == "marker"].pivot_table(index="metric", columns="scope_id", values="value",
+                                                    sort=False, dropna=False)
+    flags = r.quality_flags()
+    parts = [f"<html><head><meta charset='utf-8'><title>{html.escape(r.name)}</title>{STYLE}</head><body>",
+             f"<h1>Drive {html.escape(r.name)}</h1>",
+             f"<p>Log {html.escape(r.path)}; world {html.escape(r.world.folder)}; participant "
+             f"{html.escape(r.participant) or '-'}; condition {html.escape(r.condition) or '-'}.</p>"]
+    for w in r.log.warnings:
+        parts.append(f"<p class='flag'>{html.escape(w)}</p>")
+    if flags:
+        parts.append("<p class='flag'>Data quality: " + html.escape("; ".join(flags)) + "</p>")
+    parts.append("<h2>Data quality</h2>")
+    parts.append(_html_table(pd.DataFrame([(k, v, QUALITY_DOCS[k][0]) for k, v in r.quality.items()],
+                                          columns=["metric", "value", "unit"])))
+    parts.append("<h2>Signs</h2>" + (_html_table(r.signs) if len(r.signs) else "<p>No sign passed.</p>"))
+    parts.append("<h2>Whole drive</h2>" + _html_table(whole))
+    if len(sections):
+        parts.append("<h2>Sections</h2>" + _html_table(sections.reset_index()))
+    if len(markers):
+        parts.append("<h2>Marker spans (marker#span)</h2>" + _html_table(markers.reset_index()))
+    parts.append("<h2>Plots</h2>" + "".join(f"<p><img src='{i}' alt='{i}'></p>" for i in images))
+    parts.append("</body></html>")
+    with open(os.path.join(folder, "report.html"), "w", encoding="utf-8") as out:
+        out.write("\n".join(parts))
+
+
+def drive_page_job(job: tuple[DriveResult, str]) -> str:
+    r, folder = job
+    os.makedirs(folder)
+    drive_page(r, folder)
+    return r.name
+
+
+def study_page(results: list[DriveResult], table: pd.DataFrame, folder: str, units: dict[str, str]) -> None:
+    """The index: one line per drive with its page, the study table of the
+    main metrics and a plot of each per participant and condition."""
+    whole = table[table["scope"] == "whole"]
+    wide = whole.pivot_table(index=["drive", "participant", "condition"], columns="metric", values="value",
+                             sort=False, dropna=False)
+    cols = [c for c in STUDY_METRICS if c in wide.columns]
+    wide = wide[cols].reset_index()
+    wide["drive"] = [f"<a href='{html.escape(d)}/report.html'>{html.escape(d)}</a>" for d in wide["drive"]]
+    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in wide.columns)
+    body = []
+    for r, row in zip(results, wide.itertuples(index=False)):
+        flags = r.quality_flags()
+        cells = [row[0]] + [_fmt(v) for v in row[1:]]
+        note = f"<td class='flag'>{html.escape('; '.join(flags))}</td>" if flags else "<td></td>"
+        body.append("<tr>" + "".join(f"<td>{c}</td>" for c in cells) + note + "</tr>")
+    images = []
+    for metric in cols:
+        name = f"study_{metric}.png"
+        if plots.plot_study_metric(table, metric, units.get(metric, ""), os.path.join(folder, name)):
+            images.append(name)
+    parts = [f"<html><head><meta charset='utf-8'><title>Study</title>{STYLE}</head><body>",
+             f"<h1>Study: {len(results)} drives</h1>",
+             "<p>metrics.csv: every metric of every drive, section, marker span and sign; signs.csv: one row per "
+             "sign passed per drive.</p>",
+             f"<table><tr>{head}<th>data quality</th></tr>{''.join(body)}</table>",
+             "<h2>Main metrics per participant and condition</h2>",
+             "".join(f"<img src='{i}' alt='{i}'>" for i in images), "</body></html>"]
+    with open(os.path.join(folder, "report.html"), "w", encoding="utf-8") as out:
+        out.write("\n".join(parts))
+
+
+def write_outputs(results: list[DriveResult], out_dir: str, progress=None) -> None:
+    """Writes everything into a temporary folder beside out_dir, then moves
+    each output into out_dir (replacing earlier ones of the same name). On an
+    exception nothing in out_dir has changed and the temporary folder is gone."""
+    parent = os.path.dirname(os.path.abspath(out_dir)) or "."
+    os.makedirs(parent, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix=".drivereport-", dir=parent)
+    try:
+        table = metrics_table(results)
+        units = dict(zip(table["metric"], table["unit"]))
+        table.to_csv(os.path.join(tmp, "metrics.csv"), index=False, float_format="%.6g")
+        signs_table(results).to_csv(os.path.join(tmp, "signs.csv"), index=False, float_format="%.6g")
+        jobs = [(r, os.path.join(tmp, r.name)) for r in results]
+        workers = min(len(jobs), os.cpu_count() or 1)
+        if workers > 1:
+            # Drawing dominates a study's time; each drive's pages are independent.
+            with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+                for k, name in enumerate(pool.map(drive_page_job, jobs)):
+                    if progress:
+                        progress(f"[{k + 1}/{len(results)}] {name}: report written")
+        else:
+            for k, job in enumerate(jobs):
+                name = drive_page_job(job)
+                if progress:
+                    progress(f"[{k + 1}/{len(results)}] {name}: report written")
+        study_page(results, table, tmp, units)
+        os.makedirs(out_dir, exist_ok=True)
+        for name in os.listdir(tmp):
+            target = os.path.join(out_dir, name)
+            if os.path.isdir(target) and not os.path.islink(target):
+                shutil.rmtree(target)
+            os.replace(os.path.join(tmp, name), target)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
