@@ -1,5 +1,5 @@
 // One simulation step of a frame, in its order: controls, motion (in equal
-// parts when the frame is long), start release, the drive log line, respawns. A HOOK names another subsystem's call at its place.
+// parts when the frame is long), start release, the drive log line, respawns.
 #include "app/simulation.h"
 
 #include "app/autopilot.h"

@@ -3,6 +3,7 @@
 // its resampling to one length, and the slot table.
 #include "sound/sound_files.h"
 
+#include "common/binary_reader.h"
 #include "common/services.h"
 #include "platform/plat_files.h"
 #include "sound/mixer.h"
@@ -22,9 +23,6 @@ namespace {
 const uint32_t MinLoopBytes = 32768;
 // Sample rates accepted for conversion, frames per second.
 const uint32_t MinFileRate = 4000, MaxFileRate = 192000;
-
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct FileCloser {
   FILE* f;
@@ -56,14 +54,14 @@ const uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
 WaveFormat chunk_format(const uint8_t* body, uint32_t length) {
   WaveFormat f = {};
   f.known = true;
-  f.tag = le16(body);
-  f.channels = le16(body + 2);
-  f.rate = le32(body + 4);
-  f.bits = le16(body + 14);
+  f.tag = get_u16(body);
+  f.channels = get_u16(body + 2);
+  f.rate = get_u32(body + 4);
+  f.bits = get_u16(body + 14);
   if (f.tag == WaveFormatExtensible) {
     // cbSize 22 at least: valid bits, channel mask, sub-format.
-    if (length >= 40 && le16(body + 16) >= 22 && memcmp(body + 26, SubFormatTail, sizeof SubFormatTail) == 0)
-      f.tag = le16(body + 24);
+    if (length >= 40 && get_u16(body + 16) >= 22 && memcmp(body + 26, SubFormatTail, sizeof SubFormatTail) == 0)
+      f.tag = get_u16(body + 24);
     else
       f.tag = 0;  // an unknown sub-format: not PCM
   }
@@ -80,7 +78,7 @@ bool walk_riff_chunks(FILE* f, int64_t size, bool pad, WaveFormat* format, int64
     uint8_t chunk[8];
     if ((size >= 0 && next + 8 > size) || fseek(f, long(next), SEEK_SET) != 0 || fread(chunk, 1, 8, f) != 8)
       return false;
-    const uint32_t n = le32(chunk + 4);
+    const uint32_t n = get_u32(chunk + 4);
     if (memcmp(chunk, "data", 4) == 0) {
       *at = next + 8;
       *length = n;
@@ -104,7 +102,7 @@ int16_t mono_sample(const uint8_t* frame, const WaveFormat& f) {
     if (f.bits == 8)
       sum += (int32_t(frame[c]) - 128) * 256;
     else
-      sum += int16_t(le16(frame + 2 * c));
+      sum += get_i16(frame + 2 * c);
   }
   return int16_t(sum / int32_t(f.channels));
 }
@@ -158,14 +156,14 @@ bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
     memcpy(chunk, h + 36, 8);
     at = 44;  // file offset after the chunk header in hand
     while (memcmp(chunk, "data", 4) != 0) {
-      at += int64_t(le32(chunk + 4));
+      at += int64_t(get_u32(chunk + 4));
       if ((size >= 0 && at + 8 > size) || fseek(file.f, long(at), SEEK_SET) != 0 || fread(chunk, 1, 8, file.f) != 8) {
         refuse(path, "no data chunk");
         return false;
       }
       at += 8;
     }
-    n = le32(chunk + 4);
+    n = get_u32(chunk + 4);
   }
   if (size >= 0 && int64_t(n) > size - at) {
     refuse(path, "data chunk longer than the file");
