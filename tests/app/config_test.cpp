@@ -162,10 +162,12 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
 
 TEST(Settings, LongLoggingAddressIsCutToItsField) {
   WorkDir wd;
-  wd.write("Config.ini", "[Logging]\nIP=" + std::string(100, '1') + "\n");
+  // An address followed by text: inet_addr reads the address up to the blank.
+  const std::string ip = "10.0.0.1 " + std::string(91, 'x');
+  wd.write("Config.ini", "[Logging]\nIP=" + ip + "\n");
   LoggingSettings log;
   read_logging_settings(&log);
-  EXPECT_EQ(std::string(log.ip), std::string(47, '1'));
+  EXPECT_EQ(std::string(log.ip), ip.substr(0, 47));
 }
 
 TEST(Sections, StartsAreMetresTimesTen) {

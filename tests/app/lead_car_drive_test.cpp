@@ -332,17 +332,19 @@ TEST(LeadCarDrive, TheFollowKeepsItsGapAcrossTheLapLine) {
   const size_t to = gap.size(), from = to - 1500;
   float steady = 0.0f;
   for (size_t k = from; k < from + 500; k++) steady += gap[k] / 500.0f;
-  float worst_gap = 0.0f, lowest_speed = 1e9f, highest_speed = 0.0f;
+  // The driver's speed may still grow toward the lead car's early in the
+  // window; slowing is a fall below the highest speed reached so far.
+  float worst_gap = 0.0f, highest_speed = 0.0f, worst_fall = 0.0f;
   for (size_t k = from; k < to; k++) {
     worst_gap = std::max(worst_gap, std::fabs(gap[k] - steady));
-    lowest_speed = std::min(lowest_speed, speed[k]);
     highest_speed = std::max(highest_speed, speed[k]);
+    worst_fall = std::max(worst_fall, highest_speed - speed[k]);
   }
-  printf("follow across the lap line: steady gap %.2f m, largest deviation %.2f m; driver %.1f ... %.1f km/h\n",
-         steady, worst_gap, lowest_speed, highest_speed);
-  for (size_t k = from; k < to; k += 50) printf("  %5zu  gap %6.2f m  speed %5.1f km/h\n", k, gap[k], speed[k]);
+  printf("follow across the lap line: steady gap %.2f m, largest deviation %.2f m; driver up to %.1f km/h, "
+         "largest fall %.1f km/h\n", steady, worst_gap, highest_speed, worst_fall);
   EXPECT_LE(worst_gap, 1.0f);
-  EXPECT_GE(lowest_speed, 57.0f) << "the driver's car does not slow";
+  EXPECT_GE(highest_speed, 57.0f) << "the driver's car follows at the lead car's speed";
+  EXPECT_LE(worst_fall, 1.0f) << "the driver's car does not slow";
 }
 
 }  // namespace
