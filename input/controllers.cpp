@@ -13,7 +13,6 @@
 #include <strings.h>
 
 ControllerState Controller;
-bool PedalOnSlider = false;
 int32_t PedalAxis = PLAT_JOY_Y;
 WheelSettings Wheel = {PLAT_JOY_X, false, false, -1, -1, false, false, ""};
 
@@ -95,9 +94,9 @@ static bool switch_setting(const char* key) {
   return plat_ini_get_int("Controller", key, 0, "Config.ini") != 0;
 }
 
-void read_wheel_settings() {
+void read_wheel_settings(bool pedal_on_slider) {
   // The pedal axis: PedalAxis when given, else the program's own choice.
-  const int32_t own_pedal = PedalOnSlider ? PLAT_JOY_SLIDER : PLAT_JOY_Y;
+  const int32_t own_pedal = pedal_on_slider ? PLAT_JOY_SLIDER : PLAT_JOY_Y;
   char name[32];
   snprintf(name, sizeof name, "%i", int(own_pedal));
   PedalAxis = axis_setting("PedalAxis", own_pedal, name);
@@ -152,7 +151,7 @@ static PlatInputDevice open_device(const PlatDeviceInstance* d) {
   return device;
 }
 
-void init_controllers() {
+void init_controllers(bool pedal_on_slider) {
   if (InputCreated) release_controllers();
   memset(Controller.KeyboardState, 0, sizeof Controller.KeyboardState);
   Controller.KeyFlags = 0;
@@ -160,7 +159,7 @@ void init_controllers() {
   Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
   Controller.InputMode = INPUT_MODE_KEYBOARD;
   Controller.DeviceCount = 0;
-  read_wheel_settings();
+  read_wheel_settings(pedal_on_slider);
 
   char error[256];
   if (!plat_input_create(error, sizeof error)) {
@@ -195,6 +194,8 @@ void init_controllers() {
   if (controller) GameController = open_device(controller);
   if (GameController >= 0) Controller.InputMode = INPUT_MODE_CONTROLLER;
 }
+
+void toggle_input_mode() { Controller.InputMode ^= INPUT_MODE_CONTROLLER; }
 
 // A read that finds the device lost or not acquired acquires it and reads once more.
 static bool needs_acquire(uint32_t result) {
