@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "common/vecmath.h"
 #include "track/track.h"
+#include "track/track_lookup.h"
 #include "vehicle/car_state.h"
 
 float LateralGripFactor = 0.5f;
@@ -182,11 +183,11 @@ void control_speed(CarState* car) {
   car->throttle = t;
 }
 
-void steer_autopilot(CarState* car) {
+void steer_autopilot(CarState* car, float dt) {
   const TrackCursor& tc = car->track;
   float delta = 0.0f;
-  car->AimBlend = std::min(car->AimBlend + FrameTime, 1.0f);
-  float move = AimSpeed * FrameTime;
+  car->AimBlend = std::min(car->AimBlend + dt, 1.0f);
+  float move = AimSpeed * dt;
   float gap = car->TargetLateral - car->LateralAim;
   car->LateralAim = std::fabs(gap) <= move ? car->TargetLateral : car->LateralAim + (gap > 0.0f ? move : -move);
 
@@ -237,7 +238,7 @@ void steer_autopilot(CarState* car) {
   car->steer_target = std::clamp(delta, -0.8f, 0.8f);
 }
 
-void drive_autopilot(CarState* car) {
+void drive_autopilot(CarState* car, float dt) {
   car->flags |= CarAutopilot;
   car->steer_target = 0.0f;
   if (car->flags & CarStartHold) {
@@ -251,7 +252,7 @@ void drive_autopilot(CarState* car) {
     // Airborne or on its roof: set back onto the track after 5 s.
     car->throttle = 0.0f;
     car->brake = 0.0f;
-    car->RespawnTimer += 2.0f * FrameTime;
+    car->RespawnTimer += 2.0f * dt;
     return;
   }
   car->RespawnTimer = 0.0f;
@@ -259,7 +260,7 @@ void drive_autopilot(CarState* car) {
     // Waits after being placed.
     car->throttle = 0.0f;
     car->brake = 0.5f;
-    car->HoldTimer -= FrameTime;
+    car->HoldTimer -= dt;
     return;
   }
   // Progress check: 5 s without 10 m along the track sets the car back.
@@ -269,24 +270,26 @@ void drive_autopilot(CarState* car) {
     car->StallTimer = 0.0f;
     car->Checkpoint = car->track.track_dist;
   } else {
-    car->StallTimer += 2.0f * FrameTime;
+    car->StallTimer += 2.0f * dt;
     if (car->StallTimer > 10.0f) car->RespawnTimer = 20.0f;
   }
   if (car->gear < 1) car->gear = 1;
   look_ahead(car);
   car->CruiseSpeed = car->ProfileSpeed;
   car->TargetLateral = car->ProfileLateral;
-  steer_autopilot(car);
+  steer_autopilot(car, dt);
   control_speed(car);
 }
 
 void follow_lead_car(CarState* car) {
   if (!LeadCarOn || !AutoFollow || CarCount < 2) return;
   const CarState* lead = &Cars[1];
-  // Gap along the track, taking the shorter way round a closed track.
-  float t = lead->track.track_dist - car->track.track_dist;
-  if (t > track_length * 0.5f) t -= track_length;
-  if (t < -track_length * 0.5f) t += track_length;
+  // Gap along the track, taking the shorter way round a closed track; the
+  // lap includes its closing segment, so the gap does not jump at the lap line.
+  const float lap = lap_length();
+  float t = lap_distance(lead->track) - lap_distance(car->track);
+  if (t > lap * 0.5f) t -= lap;
+  if (t < -lap * 0.5f) t += lap;
   float desired = (car->box_max[2] - car->box_min[2]) + AutoDist;
   // Gap error in metres minus the closing speed.
   float D = 0.1f * (t - desired) - (car->speed - lead->speed);

@@ -26,13 +26,13 @@ int32_t profile_entry_at(Profile* profile, float d);
 // at its track distance; an empty profile leaves its target as it is.
 void lookup_profiles(CarState* car);
 
-// The controls of an autopilot car for this step (FrameTime).
-void drive_autopilot(CarState* car);
+// The controls of an autopilot car for a step of dt seconds.
+void drive_autopilot(CarState* car, float dt);
 // The parts of one autopilot step, in the order drive_autopilot runs them.
 // Look-ahead: LookBrake and LookLimit from the curves ahead along the driving line.
 void look_ahead(CarState* car);
-// Steering target toward TargetLateral.
-void steer_autopilot(CarState* car);
+// Steering target toward TargetLateral; the aim moves for dt seconds.
+void steer_autopilot(CarState* car, float dt);
 // Throttle, brake and clutch toward CruiseSpeed and the look-ahead's limits.
 void control_speed(CarState* car);
 

@@ -14,6 +14,7 @@
 #include "common/services.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
+#include "platform/plat_net.h"
 #include "platform/plat_os.h"
 
 bool LeadCarOn = false;
@@ -72,12 +73,6 @@ static double decimal_value(const char* text) {
   return strtod(number.c_str(), nullptr);
 }
 
-// A setting beyond the float range is as unusable as text: it reads as 0.
-static float setting_float(double v) {
-  if (!(std::fabs(v) <= double(FLT_MAX))) return 0.0f;
-  return float(v);
-}
-
 // atoi: blanks, sign, decimal digits; values beyond the int range are cut to it.
 static int integer_value(const char* text) {
   long v = strtol(text, nullptr, 10);
@@ -86,41 +81,118 @@ static int integer_value(const char* text) {
   return int(v);
 }
 
-// A text key converted with atof: plain numbers, and distances (metres) to dm.
-static float ini_number(const char* section, const char* key, const char* def, const char* file) {
-  char text[80];
-  plat_ini_get_string(section, key, def, text, sizeof text, file);
-  return setting_float(decimal_value(text));
+// True when text starts (after blanks and a sign) with a decimal digit, or a
+// point and a digit: the forms atof and atoi read a number from.
+static bool starts_with_number(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '+' || *p == '-') p++;
+  if (*p == '.') p++;
+  return *p >= '0' && *p <= '9';
 }
 
-static float ini_metres(const char* section, const char* key, const char* def, const char* file) {
+// One debug line for a setting that is not used as written.
+static void report_setting(const char* file, const char* section, const char* key, const char* text,
+                           const char* problem, const char* used) {
+  debug_printf("%s: [%s] %s=%s %s, %s used instead\n", file, section, key, text, problem, used);
+}
+
+// A number key (text read with atof, times scale) within lo ... hi in the
+// file's units. A value that is no number gives the default, one beyond the
+// range (also one beyond the float range) the nearest end; each with a line.
+static float ini_checked_number(const char* section, const char* key, const char* def, float scale, double lo,
+                                double hi, const char* unit, const char* file) {
   char text[80];
   plat_ini_get_string(section, key, def, text, sizeof text, file);
-  return setting_float(decimal_value(text) * MetresToUnits);
+  double v = decimal_value(text);
+  char used[64];
+  if (!starts_with_number(text)) {
+    snprintf(used, sizeof used, "%s%s", def, unit);
+    report_setting(file, section, key, text, "is not a number", used);
+    v = decimal_value(def);
+  } else if (!(v >= lo && v <= hi)) {
+    const double end = v > hi ? hi : lo;
+    char problem[96];
+    snprintf(problem, sizeof problem, "is out of range (%g ... %g%s)", lo, hi, unit);
+    snprintf(used, sizeof used, "%g%s", end, unit);
+    report_setting(file, section, key, text, problem, used);
+    v = end;
+  }
+  return float(v * scale);
 }
+
+static float ini_number(const char* section, const char* key, const char* def, double lo, double hi,
+                        const char* file) {
+  return ini_checked_number(section, key, def, 1.0f, lo, hi, "", file);
+}
+
+static float ini_metres(const char* section, const char* key, const char* def, double lo, double hi,
+                        const char* file) {
+  return ini_checked_number(section, key, def, MetresToUnits, lo, hi, " m", file);
+}
+
+// An integer key within lo ... hi: a value that is no number gives the
+// default, one beyond the range the nearest end; each with a line. A missing
+// or empty key reads as the platform reads it.
+static int ini_checked_int(const char* section, const char* key, int def, int lo, int hi, const char* file) {
+  char text[80];
+  plat_ini_get_string(section, key, "", text, sizeof text, file);
+  const int v = plat_ini_get_int(section, key, def, file);
+  char used[32];
+  if (text[0] && !starts_with_number(text)) {
+    snprintf(used, sizeof used, "%i", def);
+    report_setting(file, section, key, text, "is not a number", used);
+    return def;
+  }
+  if (v < lo || v > hi) {
+    const int end = v > hi ? hi : lo;
+    char problem[64];
+    snprintf(problem, sizeof problem, "is out of range (%i ... %i)", lo, hi);
+    snprintf(used, sizeof used, "%i", end);
+    report_setting(file, section, key, text, problem, used);
+    return end;
+  }
+  return v;
+}
+
+// A switch key: 0 is off, any other number on; text that is no number is off
+// (its default), with a line.
+static bool ini_switch(const char* section, const char* key, const char* file) {
+  return ini_checked_int(section, key, 0, INT_MIN, INT_MAX, file) != 0;
+}
+
+// The ranges of the number keys, in the file's units (m, km/h): wide enough
+// for any study, narrow enough that no value turns a position, speed or gap
+// of the drive into an infinity or NaN.
+static const double MaxGapMetres = 1000.0;
+static const double MaxDistanceMetres = 100000.0;
+static const double MaxSteerShaping = 10.0;
+static const double MaxVolume = 10.0;
+static const double MinSteerProgression = 0.1;
+static const int MaxSpeedKmh = 1000;
 
 void read_session_settings() {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);
-  LeadCarOn = plat_ini_get_int("Signs", "FuehrAuto", 0, config) != 0;
-  AutoDist = ini_metres("Signs", "AutoDist", "0.0", config);
+  LeadCarOn = ini_switch("Signs", "FuehrAuto", config);
+  AutoDist = ini_metres("Signs", "AutoDist", "0.0", 0.0, MaxGapMetres, config);
 }
 
 static void read_config_keys() {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);
-  MaxSpeed = float(plat_ini_get_int("MaxSpeed", "Value", 0, config)) * KmhToMs;
+  MaxSpeed = float(ini_checked_int("MaxSpeed", "Value", 0, 0, MaxSpeedKmh, config)) * KmhToMs;
   LeadTargetSpeed = 16.666667f;  // 60 km/h until the speed profile says otherwise
   LeadTargetLateral = 0.0f;      // centre line until the lane profile says otherwise
-  SteerRatio = ini_number("Lenkung", "Ratio", "1.0", config);
-  SteerProgression = ini_number("Lenkung", "Progr", "1.0", config);
-  WarnDistance = ini_metres("WarnSound", "MaxValueX", "1.0", config);
-  WarnVolume = ini_number("WarnSound", "Volume", "1.0", config);
-  SignViewDist = ini_metres("Signs", "ViewDist", "100.0", config);
-  AutoFollow = plat_ini_get_int("Signs", "AutoFuehr", 0, config) != 0;
-  ShowSpeedometer = plat_ini_get_int("Display", "Tacho", 0, config) != 0;
-  int camera = plat_ini_get_int("Display", "Camera", 0, config);
-  CameraMode = camera < 0 ? 0 : camera > 2 ? 2 : camera;
+  SteerRatio = ini_number("Lenkung", "Ratio", "1.0", 0.0, MaxSteerShaping, config);
+  SteerProgression = ini_number("Lenkung", "Progr", "1.0", MinSteerProgression, MaxSteerShaping, config);
+  // A negative distance keeps the warning on everywhere.
+  WarnDistance = ini_metres("WarnSound", "MaxValueX", "1.0", -MaxDistanceMetres, MaxDistanceMetres, config);
+  WarnVolume = ini_number("WarnSound", "Volume", "1.0", 0.0, MaxVolume, config);
+  SignViewDist = ini_metres("Signs", "ViewDist", "100.0", 0.0, MaxDistanceMetres, config);
+  AutoFollow = ini_switch("Signs", "AutoFuehr", config);
+  ShowSpeedometer = ini_switch("Display", "Tacho", config);
+  CameraMode = ini_checked_int("Display", "Camera", 0, 0, 2, config);
 }
 
 static void read_section_starts() {
@@ -252,7 +324,17 @@ void read_resolution_settings(int* xres, int* yres) {
 void read_logging_settings(LoggingSettings* out) {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);
-  out->port = plat_ini_get_int("Logging", "Port", 0, config);
+  char text[80];
+  plat_ini_get_string("Logging", "Port", "", text, sizeof text, config);
+  out->port = ini_checked_int("Logging", "Port", 0, INT_MIN, INT_MAX, config);
+  if (out->port < 0 || out->port > 65535) {
+    report_setting(config, "Logging", "Port", text, "is out of range (0 ... 65535)", "0 (no network stream)");
+    out->port = 0;
+  }
   plat_ini_get_string("Logging", "IP", "127.0.0.1", out->ip, sizeof out->ip, config);
-  out->nagling = plat_ini_get_int("Logging", "Nagling", 0, config);
+  if (!plat_net_address_valid(out->ip)) {
+    report_setting(config, "Logging", "IP", out->ip, "is not an IPv4 address", "127.0.0.1");
+    snprintf(out->ip, sizeof out->ip, "%s", "127.0.0.1");
+  }
+  out->nagling = ini_checked_int("Logging", "Nagling", 0, INT_MIN, INT_MAX, config);
 }

@@ -6,6 +6,7 @@
 #include "common/services.h"
 #include "app/session.h"
 #include "track/track.h"
+#include "track/track_lookup.h"
 #include "platform/plat_files.h"
 #include "platform/plat_script.h"
 #include "vehicle/car_state.h"
@@ -134,7 +135,7 @@ void write_drive_log() {
   v.gap = 0.0f;
   if (lead_car) {
     const CarState& driver = Cars[DriverSlot];
-    v.gap = drive_log_gap(Cars[1].track.track_dist, driver.track.track_dist, track_length,
+    v.gap = drive_log_gap(lap_distance(Cars[1].track), lap_distance(driver.track), lap_length(),
                           driver.box_max[2] - driver.box_min[2]);
   }
   v.rpm = view.rpm;

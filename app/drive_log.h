@@ -62,4 +62,6 @@ size_t format_drive_log_record(const DriveLogValues& v, char* out, size_t size);
 // driver_dist (both dm along the track) of length driver_length (dm): the
 // distance wraps by half the track length, so a lead car just across the
 // start line of a closed track is still just ahead.
+// The log passes lap distances and the lap length (track_lookup.h), which
+// include the closing segment of a closed track.
 float drive_log_gap(float lead_dist, float driver_dist, float track_length, float driver_length);

@@ -1,5 +1,5 @@
-// One simulation step, in its order: controls, motion, start release, the
-// drive log line, respawns.
+// One simulation step of a frame, in its order: controls, motion (in equal
+// parts when the frame is long), start release, the drive log line, respawns.
 #include "app/simulation.h"
 
 #include "app/autopilot.h"
@@ -36,32 +36,57 @@ void respawn_car(int slot) {
   if (slot == ViewSlot) sound_restart_engine();
 }
 
-void simulation_step() {
+// The controls of every car for one step of dt seconds. The driver's controls
+// (pedals, wheel and the gear keys of this frame) are read once per frame, in
+// its first step; later steps start again from them, so that the automatic
+// follow's extra brake is that of its own step and a key shifts only once.
+static void step_controls(bool first_step, float dt, float driver_controls[3]) {
   for (int32_t slot = 1; slot < CarCount; slot++) lookup_profiles(&Cars[slot]);
 
   for (int32_t slot = 0; slot < CarCount; slot++) {
     CarState* car = &Cars[slot];
     if (slot == DriverSlot) {
       ViewSlot = DriverSlot;
-      apply_driver_controls(car, SteerRatio, SteerProgression);
+      if (first_step) {
+        apply_driver_controls(car, SteerRatio, SteerProgression);
+        driver_controls[0] = car->throttle;
+        driver_controls[1] = car->brake;
+        driver_controls[2] = car->steer_target;
+      } else {
+        car->throttle = driver_controls[0];
+        car->brake = driver_controls[1];
+        car->steer_target = driver_controls[2];
+      }
       if (LeadCarOn && AutoFollow) follow_lead_car(car);
     } else {
-      drive_autopilot(car);
+      drive_autopilot(car, dt);
     }
   }
+}
 
-  for (int32_t slot = 0; slot < CarCount; slot++) {
-    CarState* car = &Cars[slot];
-    step_car(car, FrameTime);
-    // The cursor follows the front axle: pos + mount_front z along the forward axis.
-    const float* o = car->orient;
-    float zf = car->mount_front[2];
-    locate_on_track(&car->track, car->pos[0] + zf * o[2], car->pos[1] + zf * o[5], car->pos[2] + zf * o[8]);
+void simulation_step() {
+  // A slow frame is simulated in equal steps short enough for the physics;
+  // a frame up to MaxStepTime is one step of FrameTime.
+  const int parts = step_parts(FrameTime);
+  const float dt = parts == 1 ? FrameTime : FrameTime / float(parts);
+  float driver_controls[3] = {};
+  for (int part = 0; part < parts; part++) {
+    step_controls(part == 0, dt, driver_controls);
+
+    for (int32_t slot = 0; slot < CarCount; slot++) {
+      CarState* car = &Cars[slot];
+      step_car(car, dt);
+      // The cursor follows the front axle: pos + mount_front z along the forward axis.
+      const float* o = car->orient;
+      float zf = car->mount_front[2];
+      locate_on_track(&car->track, car->pos[0] + zf * o[2], car->pos[1] + zf * o[5], car->pos[2] + zf * o[8]);
+    }
+
+    update_particles(dt);
   }
 
+  // Every car was held for the whole first frame.
   release_start();
-
-  update_particles(FrameTime);
 
   write_drive_log();
 

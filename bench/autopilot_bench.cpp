@@ -66,7 +66,7 @@ void autopilot_step(benchmark::State& state, float speed, float grip) {
     std::memcpy(car.track.line_frame, p.frame, sizeof p.frame);
     std::memcpy(car.orient, p.frame, sizeof p.frame);
     for (int k = 0; k < 3; k++) car.vel[k] = speed * p.frame[3 * k + 2];
-    drive_autopilot(&car);
+    drive_autopilot(&car, FrameTime);
     benchmark::DoNotOptimize(car.steer_target);
     if (++i == track_point_count) i = 0;
   }

@@ -47,7 +47,7 @@ void report_memory_usage() {
 }
 
 uint32_t elapsed_ms() {
-  uint32_t now = plat_tick_ms();
+  uint32_t now = plat_real_tick_ms();
   uint32_t d = now - PreviousTick;
   PreviousTick = now;
   return d;

@@ -18,5 +18,7 @@ void report_memory_usage();
 // scenario loader reads it to report what a scenario took.
 extern uint64_t LastFreeMemory;
 
-// Milliseconds since the previous call by anyone (one shared previous tick), modulo 2^32.
+// Milliseconds of the real clock since the previous call by anyone (one shared
+// previous tick), modulo 2^32; the virtual clock of --fixed-frame-ms never
+// moves it, because stage times measure the cost of work.
 uint32_t elapsed_ms();

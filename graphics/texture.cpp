@@ -120,8 +120,14 @@ PlatTexture* load_texture(const char* file_name, const char* folder, bool compre
   bool have_stamp = plat_get_write_time(path, &stamp);
   if (have_stamp && plat_file_exists(packed) && plat_get_write_time(packed, &packed_stamp) &&
       packed_stamp == stamp) {
-    fclose(f);
-    return load_packed_texture(packed, average_colour);
+    PlatTexture* t = load_packed_texture(packed, average_colour);
+    if (t) {
+      fclose(f);
+      return t;
+    }
+    // Damaged after it was stamped (a cut copy, a bad sector): the source is
+    // at hand, so the texture is packed again from it.
+    debug_printf("Packed texture %s is damaged, packed again from its source\n", packed);
   }
 
   debug_printf("Packing Texture: %s\n", path);

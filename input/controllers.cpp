@@ -8,6 +8,7 @@
 #include "platform/plat_ini.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -45,23 +46,81 @@ static bool is_game_controller(uint32_t type) {
   return t == PLAT_DEVICE_JOYSTICK || t == PLAT_DEVICE_GAMEPAD || t == PLAT_DEVICE_DRIVING;
 }
 
-static int32_t axis_setting(const char* key, int32_t fallback) {
+// The text of a [Controller] key, "" when it is missing.
+static void controller_text(const char* key, char* out, uint32_t size) {
+  plat_ini_get_string("Controller", key, "", out, size, "Config.ini");
+}
+
+// True when text starts (after blanks and a sign) with a decimal digit.
+static bool starts_with_digit(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '+' || *p == '-') p++;
+  return *p >= '0' && *p <= '9';
+}
+
+// One debug line for a key that is not used as written.
+static void report_setting(const char* key, const char* text, const char* problem, const char* used) {
+  debug_printf("Config.ini: [Controller] %s=%s %s, %s used instead\n", key, text, problem, used);
+}
+
+// An axis key: 0 ... 7; any other value gives fallback with a line.
+static int32_t axis_setting(const char* key, int32_t fallback, const char* fallback_name) {
+  char text[80];
+  controller_text(key, text, sizeof text);
+  if (!text[0]) return fallback;
   int32_t axis = plat_ini_get_int("Controller", key, fallback, "Config.ini");
-  return axis >= 0 && axis < PLAT_JOY_AXES ? axis : fallback;
+  if (!starts_with_digit(text)) {
+    report_setting(key, text, "is not a number", fallback_name);
+    return fallback;
+  }
+  if (axis < 0 || axis >= PLAT_JOY_AXES) {
+    char problem[48];
+    snprintf(problem, sizeof problem, "is out of range (0 ... %i)", PLAT_JOY_AXES - 1);
+    report_setting(key, text, problem, fallback_name);
+    return fallback;
+  }
+  return axis;
+}
+
+// A switch key: 0 off, any other number on; text that is no number is off, with a line.
+static bool switch_setting(const char* key) {
+  char text[80];
+  controller_text(key, text, sizeof text);
+  if (text[0] && !starts_with_digit(text)) {
+    report_setting(key, text, "is not a number", "0");
+    return false;
+  }
+  return plat_ini_get_int("Controller", key, 0, "Config.ini") != 0;
 }
 
 void read_wheel_settings(bool pedal_on_slider) {
   // The pedal axis: PedalAxis when given, else the program's own choice.
-  PedalAxis = axis_setting("PedalAxis", pedal_on_slider ? PLAT_JOY_SLIDER : PLAT_JOY_Y);
-  Wheel.steer_axis = axis_setting("SteerAxis", PLAT_JOY_X);
-  Wheel.steer_invert = plat_ini_get_int("Controller", "SteerInvert", 0, "Config.ini") != 0;
-  Wheel.pedal_invert = plat_ini_get_int("Controller", "PedalInvert", 0, "Config.ini") != 0;
-  Wheel.accel_axis = axis_setting("AccelAxis", -1);
-  Wheel.brake_axis = axis_setting("BrakeAxis", -1);
+  const int32_t own_pedal = pedal_on_slider ? PLAT_JOY_SLIDER : PLAT_JOY_Y;
+  char name[32];
+  snprintf(name, sizeof name, "%i", int(own_pedal));
+  PedalAxis = axis_setting("PedalAxis", own_pedal, name);
+  Wheel.steer_axis = axis_setting("SteerAxis", PLAT_JOY_X, "0");
+  Wheel.steer_invert = switch_setting("SteerInvert");
+  Wheel.pedal_invert = switch_setting("PedalInvert");
+  Wheel.accel_axis = axis_setting("AccelAxis", -1, "the combined pedal");
+  Wheel.brake_axis = axis_setting("BrakeAxis", -1, "the combined pedal");
+  // Separate pedals need both axes; one without the other is reported (a bad
+  // value of the other has its own line).
+  char accel_text[80], brake_text[80];
+  controller_text("AccelAxis", accel_text, sizeof accel_text);
+  controller_text("BrakeAxis", brake_text, sizeof brake_text);
+  if ((Wheel.accel_axis >= 0 && !brake_text[0]) || (Wheel.brake_axis >= 0 && !accel_text[0])) {
+    const bool accel = Wheel.accel_axis >= 0;
+    char used[64];
+    snprintf(used, sizeof used, "the combined pedal on axis %i", int(PedalAxis));
+    report_setting(accel ? "AccelAxis" : "BrakeAxis", accel ? accel_text : brake_text,
+                   accel ? "without BrakeAxis" : "without AccelAxis", used);
+  }
   if (Wheel.accel_axis < 0 || Wheel.brake_axis < 0) Wheel.accel_axis = Wheel.brake_axis = -1;
-  Wheel.accel_invert = plat_ini_get_int("Controller", "AccelInvert", 0, "Config.ini") != 0;
-  Wheel.brake_invert = plat_ini_get_int("Controller", "BrakeInvert", 0, "Config.ini") != 0;
-  plat_ini_get_string("Controller", "Device", "", Wheel.device, sizeof Wheel.device, "Config.ini");
+  Wheel.accel_invert = switch_setting("AccelInvert");
+  Wheel.brake_invert = switch_setting("BrakeInvert");
+  controller_text("Device", Wheel.device, sizeof Wheel.device);
 }
 
 static bool contains_ignoring_case(const char* text, const char* part) {
@@ -122,6 +181,13 @@ void init_controllers(bool pedal_on_slider) {
   // throttle listed first is not opened in its place.
   int wheel = choose_wheel(Controller.DeviceList, Controller.DeviceCount, Wheel);
   const PlatDeviceInstance* controller = wheel >= 0 ? &Controller.DeviceList[wheel] : nullptr;
+  if (Wheel.device[0] && !(controller && (contains_ignoring_case(controller->product_name, Wheel.device) ||
+                                          contains_ignoring_case(controller->instance_name, Wheel.device)))) {
+    char used[160];
+    if (controller) snprintf(used, sizeof used, "\"%s\"", controller->product_name);
+    else snprintf(used, sizeof used, "the keyboard");
+    report_setting("Device", Wheel.device, "matches no wheel", used);
+  }
 
   if (keyboard) KeyboardDevice = open_device(keyboard);
   if (mouse) MouseDevice = open_device(mouse);

@@ -22,14 +22,20 @@ static std::string CapturePath;
 static FILE* Capture = nullptr;
 static uint64_t CapturedBytes = 0;
 
+// A RIFF file counts its bytes after the first 8 in 32 bits: with the 36
+// header bytes before the samples, at most 2^32 - 1 - 36 bytes of samples,
+// cut to whole frames (4,294,967,256 bytes, 6 h 12 min 49 s).
+static const uint64_t WavDataLimit = (0xFFFFFFFFull - 36) / PlatAudioFrameBytes * PlatAudioFrameBytes;
+static uint64_t CaptureLimit = WavDataLimit;
+
 static void put_u32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
 // The canonical 44-byte header of a 48 kHz 16-bit stereo PCM file with
-// data_bytes of samples (the sizes saturate at what a RIFF file can hold).
+// data_bytes of samples (never more than the capture stops at).
 static void capture_header(uint8_t h[44], uint64_t data_bytes) {
-  uint32_t data = data_bytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : uint32_t(data_bytes);
+  uint32_t data = data_bytes > WavDataLimit ? uint32_t(WavDataLimit) : uint32_t(data_bytes);
   memcpy(h, "RIFF", 4);
   put_u32(h + 4, 36 + data);
   memcpy(h + 8, "WAVEfmt ", 8);
@@ -68,6 +74,22 @@ static void capture_close() {
   Capture = nullptr;
 }
 
+// Appends played bytes to the capture file. At the format's limit the file
+// is finished there, with one line, and the rest of the drive is not written.
+static void capture_write(const uint8_t* bytes, uint32_t n) {
+  const uint64_t room = CaptureLimit > CapturedBytes ? CaptureLimit - CapturedBytes : 0;
+  const uint32_t take = n > room ? uint32_t(room) : n;
+  if (take > 0 && fwrite(bytes, 1, take, Capture) == take) CapturedBytes += take;
+  if (take == n) return;
+  char line[512];
+  snprintf(line, sizeof line,
+           "Sound capture: \"%s\" reached the WAV size limit after %llu bytes (%llu s); the rest is not written\n",
+           CapturePath.c_str(), static_cast<unsigned long long>(CapturedBytes),
+           static_cast<unsigned long long>(CapturedBytes / (uint64_t(PlatAudioRate) * PlatAudioFrameBytes)));
+  plat_debug_output(line);
+  capture_close();
+}
+
 void audio_play_out(uint8_t* out, uint32_t bytes) {
   if (!out && !Capture) {
     PlayByte = uint32_t((uint64_t(PlayByte) + bytes) % PlatAudioBufferBytes);
@@ -80,7 +102,7 @@ void audio_play_out(uint8_t* out, uint32_t bytes) {
       memcpy(out, Ring + PlayByte, run);
       out += run;
     }
-    if (Capture && fwrite(Ring + PlayByte, 1, run, Capture) == run) CapturedBytes += run;
+    if (Capture) capture_write(Ring + PlayByte, run);
     PlayByte = (PlayByte + run) % PlatAudioBufferBytes;
     bytes -= run;
   }
@@ -92,6 +114,11 @@ static void guard_begin() { backend_ops().audio_guard_begin(); }
 static void guard_end() { backend_ops().audio_guard_end(); }
 
 void plat_audio_set_capture_file(const char* host_path) { CapturePath = host_path ? host_path : ""; }
+
+void plat_audio_set_capture_limit(uint64_t data_bytes) {
+  CaptureLimit = data_bytes == 0 || data_bytes > WavDataLimit ? WavDataLimit
+                                                               : data_bytes / PlatAudioFrameBytes * PlatAudioFrameBytes;
+}
 
 bool plat_audio_open(char* error, size_t size) {
   if (error && size) error[0] = 0;

@@ -78,6 +78,8 @@ bool stalled(int s, SendQueue* q, uint64_t now) {
 
 }  // namespace
 
+bool plat_net_address_valid(const char* ip) { return ip && inet_addr(ip) != INADDR_NONE; }
+
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out) {
   *out = -1;
   in_addr_t address = inet_addr(ip ? ip : "");

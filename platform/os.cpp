@@ -27,6 +27,10 @@ void plat_debug_output(const char* text) {
 
 uint32_t plat_tick_ms() {
   if (VirtualClock) return VirtualTick;
+  return plat_real_tick_ms();
+}
+
+uint32_t plat_real_tick_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;

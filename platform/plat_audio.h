@@ -15,7 +15,13 @@ const uint32_t PlatAudioBufferBytes = 16384;
 
 // --audio-out: every frame played from now on also goes to this WAV file
 // (host path, 48 kHz 16-bit stereo). Set before plat_audio_open; nullptr = none.
+// The file stops at the largest sample count a WAV file can hold (about 6 h
+// 12 min of sound): it is finished there, with one debug line, and stays a
+// valid WAV file of everything up to that moment.
 void plat_audio_set_capture_file(const char* host_path);
+// For tests: the capture stops after data_bytes of samples (whole frames)
+// instead of at the format's limit; 0 restores the format's limit.
+void plat_audio_set_capture_limit(uint64_t data_bytes);
 
 // Opens the output device and a zeroed, stopped buffer with the cursor at 0.
 // False (reason in error) when there is no audio device. Opening an open

@@ -26,6 +26,8 @@ enum PlatConnectResult {
 // and its shorter forms) and port, waiting at most timeout_ms for the peer.
 // On PLAT_CONNECT_OK *out is the socket; otherwise -1.
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out);
+// True when ip is an IPv4 address by the rules plat_net_connect reads it with.
+bool plat_net_address_valid(const char* ip);
 // TCP no-delay (Nagle's algorithm off when on). False when it cannot be set.
 bool plat_net_set_no_delay(PlatSocket s, bool on);
 // Appends the bytes to the socket's send queue and hands the kernel as much of

@@ -15,6 +15,9 @@ uint32_t plat_tick_ms();
 void plat_clock_set_virtual(bool on);  // switching resets the virtual tick to 0
 bool plat_clock_is_virtual();
 void plat_clock_advance(uint32_t ms);  // virtual mode only; ignored otherwise
+// Millisecond tick of the monotonic clock in every mode, modulo 2^32: the cost
+// of work is real time even when the simulated time is virtual.
+uint32_t plat_real_tick_ms();
 
 // Physical memory in bytes: total and available (MemTotal, MemAvailable of
 // /proc/meminfo). False when the figures cannot be read (both set to 0).

@@ -33,22 +33,65 @@ struct FileCloser {
 
 void refuse(const char* path, const char* reason) { debug_printf("Sound \"%s\": %s\n", path, reason); }
 
-// The format chunk of a canonical header (bytes 12 ... 35), when there is one.
+// The sample format of a file's "fmt " chunk; not known for a file that is
+// played as it stands.
 struct WaveFormat {
   bool known;
   uint16_t tag, channels, bits;
   uint32_t rate;
 };
 
-WaveFormat header_format(const uint8_t h[44]) {
+const uint16_t WaveFormatPcm = 1;
+const uint16_t WaveFormatExtensible = 0xFFFE;
+// The sub-format GUID of the extensible form after its first two bytes (the
+// plain format tag): the same for every sub-format tag.
+const uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The format from a "fmt " chunk body of length bytes (at least 16). The
+// extensible form (40 bytes) carries its real tag in the sub-format; a PCM
+// sub-format reads as plain PCM, any other keeps a tag that is refused.
+WaveFormat chunk_format(const uint8_t* body, uint32_t length) {
   WaveFormat f = {};
-  if (memcmp(h, "RIFF", 4) != 0 || memcmp(h + 8, "WAVE", 4) != 0 || memcmp(h + 12, "fmt ", 4) != 0) return f;
   f.known = true;
-  f.tag = get_u16(h + 20);
-  f.channels = get_u16(h + 22);
-  f.rate = get_u32(h + 24);
-  f.bits = get_u16(h + 34);
+  f.tag = get_u16(body);
+  f.channels = get_u16(body + 2);
+  f.rate = get_u32(body + 4);
+  f.bits = get_u16(body + 14);
+  if (f.tag == WaveFormatExtensible) {
+    // cbSize 22 at least: valid bits, channel mask, sub-format.
+    if (length >= 40 && get_u16(body + 16) >= 22 && memcmp(body + 26, SubFormatTail, sizeof SubFormatTail) == 0)
+      f.tag = get_u16(body + 24);
+    else
+      f.tag = 0;  // an unknown sub-format: not PCM
+  }
   return f;
+}
+
+// Walks the chunks of a RIFF WAVE file from byte 12 by their lengths to the
+// "data" chunk, reading the "fmt " chunk on the way; with pad, a chunk of odd
+// length is followed by a pad byte. On success the file stands at the first
+// sample; *at is that offset and *length the data chunk's length.
+bool walk_riff_chunks(FILE* f, int64_t size, bool pad, WaveFormat* format, int64_t* at, uint32_t* length) {
+  int64_t next = 12;
+  for (;;) {
+    uint8_t chunk[8];
+    if ((size >= 0 && next + 8 > size) || fseek(f, long(next), SEEK_SET) != 0 || fread(chunk, 1, 8, f) != 8)
+      return false;
+    const uint32_t n = get_u32(chunk + 4);
+    if (memcmp(chunk, "data", 4) == 0) {
+      *at = next + 8;
+      *length = n;
+      return true;
+    }
+    if (memcmp(chunk, "fmt ", 4) == 0 && n >= 16) {
+      uint8_t body[40] = {};
+      const size_t want = n < sizeof body ? n : sizeof body;
+      if (fread(body, 1, want, f) != want) return false;
+      *format = chunk_format(body, uint32_t(want));
+    }
+    next += 8 + int64_t(n) + (pad ? int64_t(n & 1) : 0);
+  }
 }
 
 // Samples of one frame of the file as one 16-bit mono sample: 8-bit samples
@@ -83,8 +126,8 @@ std::vector<int16_t> resample_to_file_rate(const std::vector<int16_t>& in, uint3
 }
 
 // Reads the samples of one file as 16-bit mono 22,050 Hz frames (at least
-// one). The first chunk after the canonical 44-byte header starts at byte 36;
-// chunks are skipped until "data" (no pad byte after odd lengths).
+// one). A RIFF WAVE file is walked chunk by chunk; a file without that header
+// is taken as 16-bit mono samples after the chunks from byte 36 on.
 bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
   FileCloser file{plat_fopen(path, "rb")};
   *missing = !file.f;
@@ -95,23 +138,33 @@ bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
     refuse(path, "shorter than a wave header");
     return false;
   }
-  WaveFormat format = header_format(h);
-  uint8_t chunk[8];
-  memcpy(chunk, h + 36, 8);
-  int64_t at = 44;  // file offset after the chunk header in hand
-  while (memcmp(chunk, "data", 4) != 0) {
-    at += int64_t(get_u32(chunk + 4));
-    if (size >= 0 && at + 8 > size) {
+  WaveFormat format = {};
+  int64_t at = 0;  // file offset of the first sample
+  uint32_t n = 0;  // length of the data chunk, bytes
+  if (memcmp(h, "RIFF", 4) == 0 && memcmp(h + 8, "WAVE", 4) == 0) {
+    // Chunks by their lengths, an odd one followed by its pad byte; a file
+    // whose writer left the pad bytes out is walked again without them.
+    if (!walk_riff_chunks(file.f, size, true, &format, &at, &n) &&
+        !walk_riff_chunks(file.f, size, false, &format, &at, &n)) {
       refuse(path, "no data chunk");
       return false;
     }
-    if (fseek(file.f, long(at), SEEK_SET) != 0 || fread(chunk, 1, 8, file.f) != 8) {
-      refuse(path, "no data chunk");
-      return false;
+  } else {
+    // No RIFF header: the samples are taken as they stand after the chunks
+    // from byte 36 on.
+    uint8_t chunk[8];
+    memcpy(chunk, h + 36, 8);
+    at = 44;  // file offset after the chunk header in hand
+    while (memcmp(chunk, "data", 4) != 0) {
+      at += int64_t(get_u32(chunk + 4));
+      if ((size >= 0 && at + 8 > size) || fseek(file.f, long(at), SEEK_SET) != 0 || fread(chunk, 1, 8, file.f) != 8) {
+        refuse(path, "no data chunk");
+        return false;
+      }
+      at += 8;
     }
-    at += 8;
+    n = get_u32(chunk + 4);
   }
-  uint32_t n = get_u32(chunk + 4);
   if (size >= 0 && int64_t(n) > size - at) {
     refuse(path, "data chunk longer than the file");
     return false;
@@ -119,7 +172,7 @@ bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
 
   WaveFormat f = format;
   if (!f.known) f = WaveFormat{true, 1, 1, 16, uint32_t(SoundFileRate)};  // played as it stands
-  if (f.tag != 1 && f.tag != 0xFFFE) {
+  if (f.tag != WaveFormatPcm) {
     refuse(path, "not PCM samples");
     return false;
   }

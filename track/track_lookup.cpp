@@ -127,3 +127,22 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   cursor->line_dist = (1.0f - f) * pi.line_dist + f * pg.line_dist;
   cursor->line_offset = (1.0f - f) * pi.line_offset + f * pg.line_offset;
 }
+
+// Length of the closing segment of a closed track, world units; 0 otherwise.
+static float closing_segment_length() {
+  const int32_t n = track_point_count;
+  if (!track_points || !track_closed || n < 2) return 0.0f;
+  float d[3];
+  for (int k = 0; k < 3; k++) d[k] = track_points[0].pos[k] - track_points[n - 1].pos[k];
+  return vec3_length(d);
+}
+
+float lap_length() { return track_length + closing_segment_length(); }
+
+float lap_distance(const TrackCursor& cursor) {
+  const int32_t n = track_point_count;
+  if (!track_points || !track_closed || n < 2 || cursor.index != n - 1) return cursor.track_dist;
+  float f = cursor.seg_frac;
+  f = !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;  // NaN -> 0
+  return track_points[n - 1].dist + f * closing_segment_length();
+}

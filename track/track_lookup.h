@@ -22,3 +22,13 @@ struct TrackCursor {
 // cursor's index a few points forward or back. Without a loaded track the
 // cursor is left unchanged.
 void locate_on_track(TrackCursor* cursor, float x, float y, float z);
+
+// Length of one lap, world units: on a closed track the centre line including
+// the closing segment from the last point back to point 0; otherwise (and
+// without a track) track_length.
+float lap_length();
+// The cursor's distance along the lap, world units: its track_dist, except on
+// the closing segment of a closed track, where track_dist stands at the last
+// point's distance and this runs on toward lap_length(). Gaps measured with it
+// are continuous across the lap line.
+float lap_distance(const TrackCursor& cursor);

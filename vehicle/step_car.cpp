@@ -120,3 +120,10 @@ void step_car(CarState* car, float dt) {
   rotate_wheels(car, dt);
   step_outputs(car, &w, start_vel, dt);
 }
+
+int step_parts(float frame_time) {
+  int parts = 1;
+  // Bounded so that an absurd frame time cannot stall the frame.
+  while (parts < 1000 && frame_time > float(parts) * MaxStepTime) parts++;
+  return parts;
+}

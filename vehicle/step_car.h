@@ -4,6 +4,14 @@
 
 struct CarState;
 
-// Advances car by dt seconds (the frame time, at most 0.2; 0 allowed). Called
-// for every car in use, slot 0 first, after all controls of the frame are set.
+// Advances car by dt seconds (at most MaxStepTime; 0 allowed). Called for
+// every car in use, slot 0 first, after all controls of the step are set.
 void step_car(CarState* car, float dt);
+
+// Longest physics step, s. The engine, clutch and wheel speeds are balanced
+// once per step; beyond this the balance overshoots and swings from step to
+// step, so a longer frame is simulated in equal parts.
+const float MaxStepTime = 0.05f;
+// Number of equal steps for a frame of frame_time s: 1 up to MaxStepTime, else
+// the fewest parts of at most MaxStepTime each (1 for 0, NaN or negative).
+int step_parts(float frame_time);

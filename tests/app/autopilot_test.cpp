@@ -301,7 +301,7 @@ TEST_F(Track, SteeringTurnsTowardTheTargetOffset) {
     put(0, 0.0f, c.lateral);
     car.vel[2] = 0.0f;
     car.AimBlend = 1.0f;
-    steer_autopilot(&car);
+    steer_autopilot(&car, FrameTime);
     EXPECT_NEAR(car.steer_target, c.steer, 1e-5) << c.lateral;
   }
   // Twice the front wheels' mean sideways velocity adds to the error, m/s
@@ -310,7 +310,7 @@ TEST_F(Track, SteeringTurnsTowardTheTargetOffset) {
   car.vel[2] = 0.0f;
   car.AimBlend = 1.0f;
   car.contact_vel[0][0] = car.contact_vel[1][0] = 5.0f;
-  steer_autopilot(&car);
+  steer_autopilot(&car, FrameTime);
   EXPECT_NEAR(car.steer_target, cases[0].steer, 1e-5);
   // A large error on a short wheelbase reaches the 0.8 rad stop.
   put(0, 0.0f, 40.0f);
@@ -318,7 +318,7 @@ TEST_F(Track, SteeringTurnsTowardTheTargetOffset) {
   car.mount_front[2] = 2.0f;
   car.mount_rear[2] = -2.0f;
   car.AimBlend = 1.0f;
-  steer_autopilot(&car);
+  steer_autopilot(&car, FrameTime);
   EXPECT_EQ(car.steer_target, -0.8f);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Track, SteeringAddsTheYawRateCorrectionWhileMoving) {
   put(0, 10.0f, 10.0f);
   car.AimBlend = 1.0f;
   car.ang_vel[1] = 0.1f;  // already turning right
-  steer_autopilot(&car);
+  steer_autopilot(&car, FrameTime);
   float d0 = -std::asin(0.2f * 60.0f / 70.0f / std::sqrt(1.0f + std::pow(0.2f * 60.0f / 70.0f, 2.0f)));
   float x = std::fmax(-2.0f, std::fmin(2.0f, 10.0f * d0 / 2.5f - 0.1f)), y = 0.5f * x;
   EXPECT_NEAR(car.steer_target, d0 + (y < 0 ? -1.0f : 1.0f) * y * y / 50.0f * 40.0f * 0.33f, 1e-5);
@@ -340,7 +340,7 @@ TEST_F(Track, TheAimMovesAtFourMetresPerSecondAndBlendsInFromTheDrivingLine) {
   FrameTime = 0.1f;
   float seen[13];
   for (float& s : seen) {
-    steer_autopilot(&car);
+    steer_autopilot(&car, FrameTime);
     s = car.LateralAim;
   }
   EXPECT_NEAR(seen[0], -4.0f, 1e-5);
@@ -358,7 +358,7 @@ TEST_F(Track, AutopilotHoldsAirborneWaitsAndStalls) {
   car.flags |= CarStartHold;
   car.aero_grip = 1.4f;
   car.steer_target = 0.3f;
-  drive_autopilot(&car);
+  drive_autopilot(&car, FrameTime);
   EXPECT_EQ(car.brake, 1.0f);
   EXPECT_EQ(car.throttle, 0.0f);
   EXPECT_EQ(car.steer_target, 0.0f);
@@ -368,8 +368,8 @@ TEST_F(Track, AutopilotHoldsAirborneWaitsAndStalls) {
   put(0, 0.0f);
   car.flags = 0;
   car.aero_grip = 1.4f;
-  drive_autopilot(&car);
-  drive_autopilot(&car);
+  drive_autopilot(&car, FrameTime);
+  drive_autopilot(&car, FrameTime);
   EXPECT_NEAR(car.RespawnTimer, 0.4f, 1e-6);
   EXPECT_EQ(car.brake, 0.0f);
   EXPECT_EQ(car.aero_grip, 1.0f);
@@ -378,7 +378,7 @@ TEST_F(Track, AutopilotHoldsAirborneWaitsAndStalls) {
   car.RespawnTimer = 3.0f;
   car.HoldTimer = 2.0f;
   car.gear = 0;
-  drive_autopilot(&car);
+  drive_autopilot(&car, FrameTime);
   EXPECT_EQ(car.brake, 0.5f);
   EXPECT_EQ(car.RespawnTimer, 0.0f);
   EXPECT_NEAR(car.HoldTimer, 1.9f, 1e-6);
@@ -389,7 +389,7 @@ TEST_F(Track, AutopilotHoldsAirborneWaitsAndStalls) {
   car.ProfileSpeed = 20.0f;
   int steps = 0;
   while (car.RespawnTimer <= 10.0f && steps < 100) {
-    drive_autopilot(&car);
+    drive_autopilot(&car, FrameTime);
     steps++;
   }
   EXPECT_EQ(steps, 51);
@@ -406,7 +406,7 @@ TEST_F(Track, ProgressOf10mResetsTheStallTimerAlsoAcrossTheLapEnd) {
   car.Checkpoint = 4990.0f;
   car.StallTimer = 9.0f;
   car.track.track_dist = 95.0f;  // 10.5 m on, past the end of the lap
-  drive_autopilot(&car);
+  drive_autopilot(&car, FrameTime);
   EXPECT_EQ(car.StallTimer, 0.0f);
   EXPECT_EQ(car.Checkpoint, 95.0f);
 }

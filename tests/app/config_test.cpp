@@ -85,42 +85,89 @@ TEST(Settings, EveryKeyIsReadAndConverted) {
   EXPECT_EQ(log.nagling, 1);
 }
 
-TEST(Settings, ValuesOutOfRangeOrNotNumbers) {
+// Every settings file of the table gives the value in use and exactly the
+// debug line for the key it damages: the key, its value and what is used instead.
+TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
   const struct {
     const char* ini;
+    const char* line;  // "" for none
     int camera;
-    float auto_dist;
-    float steer_ratio;
+    float auto_dist, steer_ratio, steer_progression, max_speed_kmh;
+    int port;
+    const char* ip;
   } cases[] = {
-      {"[Display]\nCamera=7\n", 2, 0.0f, 1.0f},
-      {"[Display]\nCamera=-1\n", 0, 0.0f, 1.0f},
-      {"[Signs]\nAutoDist=abc\n", 0, 0.0f, 1.0f},       // not a number: 0
-      {"[Signs]\nAutoDist=3.5m\n", 0, 35.0f, 1.0f},     // the number before the letters
-      {"[Signs]\nAutoDist= -2\n", 0, -20.0f, 1.0f},
-      {"[Signs]\nAutoDist=1e2\n", 0, 1000.0f, 1.0f},
-      {"[Lenkung]\nRatio=nan\n", 0, 0.0f, 0.0f},        // only decimal numbers count
-      {"[Lenkung]\nRatio=0x10\n", 0, 0.0f, 0.0f},
-      {"[Lenkung]\nRatio=1e999\n", 0, 0.0f, 0.0f},      // beyond the float range
-      {"[Signs]\nAutoDist=1e38\n", 0, 0.0f, 1.0f},      // in metres; beyond it in dm
-      {"[Lenkung]\nRatio=\n", 0, 0.0f, 0.0f},           // present but empty: not the default
+      {"[Display]\nCamera=1\n", "", 1, 0.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Display]\nCamera=7\n", "[Display] Camera=7 is out of range (0 ... 2), 2 used instead", 2, 0.0f, 1.0f, 1.0f, 0,
+       0, "127.0.0.1"},
+      {"[Display]\nCamera=-1\n", "[Display] Camera=-1 is out of range (0 ... 2), 0 used instead", 0, 0.0f, 1.0f, 1.0f,
+       0, 0, "127.0.0.1"},
+      {"[Signs]\nAutoDist=abc\n", "[Signs] AutoDist=abc is not a number, 0.0 m used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
+      {"[Signs]\nAutoDist=3.5m\n", "", 0, 35.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},  // the number before the letters
+      {"[Signs]\nAutoDist= -2\n", "[Signs] AutoDist=-2 is out of range (0 ... 1000 m), 0 m used instead", 0, 0.0f, 1.0f,
+       1.0f, 0, 0, "127.0.0.1"},
+      {"[Signs]\nAutoDist=1e2\n", "", 0, 1000.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Signs]\nAutoDist=1e23\n", "[Signs] AutoDist=1e23 is out of range (0 ... 1000 m), 1000 m used instead", 0,
+       10000.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Signs]\nAutoDist=1e38\n", "[Signs] AutoDist=1e38 is out of range (0 ... 1000 m), 1000 m used instead", 0,
+       10000.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Lenkung]\nRatio=nan\n", "[Lenkung] Ratio=nan is not a number, 1.0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
+      {"[Lenkung]\nRatio=0x10\n", "", 0, 0.0f, 0.0f, 1.0f, 0, 0, "127.0.0.1"},  // atof reads the 0
+      {"[Lenkung]\nRatio=1e999\n", "[Lenkung] Ratio=1e999 is out of range (0 ... 10), 10 used instead", 0, 0.0f, 10.0f,
+       1.0f, 0, 0, "127.0.0.1"},
+      {"[Lenkung]\nRatio=\n", "[Lenkung] Ratio= is not a number, 1.0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
+      {"[Lenkung]\nProgr=-3\n", "[Lenkung] Progr=-3 is out of range (0.1 ... 10), 0.1 used instead", 0, 0.0f, 1.0f,
+       0.1f, 0, 0, "127.0.0.1"},
+      {"[MaxSpeed]\nValue=-50\n", "[MaxSpeed] Value=-50 is out of range (0 ... 1000), 0 used instead", 0, 0.0f, 1.0f,
+       1.0f, 0, 0, "127.0.0.1"},
+      {"[MaxSpeed]\nValue=fast\n", "[MaxSpeed] Value=fast is not a number, 0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
+      {"[Logging]\nPort=70000\n", "[Logging] Port=70000 is out of range (0 ... 65535), 0 (no network stream) used instead",
+       0, 0.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Logging]\nPort=-1\n", "[Logging] Port=-1 is out of range (0 ... 65535), 0 (no network stream) used instead", 0,
+       0.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Logging]\nPort=65535\n", "", 0, 0.0f, 1.0f, 1.0f, 0, 65535, "127.0.0.1"},
+      {"[Logging]\nIP=999.1.1.1\n", "[Logging] IP=999.1.1.1 is not an IPv4 address, 127.0.0.1 used instead", 0, 0.0f,
+       1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Logging]\nIP=recorder\n", "[Logging] IP=recorder is not an IPv4 address, 127.0.0.1 used instead", 0, 0.0f,
+       1.0f, 1.0f, 0, 0, "127.0.0.1"},
+      {"[Logging]\nIP=10.0.0.7\n", "", 0, 0.0f, 1.0f, 1.0f, 0, 0, "10.0.0.7"},
+      {"[Signs]\nFuehrAuto=yes\n", "[Signs] FuehrAuto=yes is not a number, 0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
     WorkDir wd;
     wd.write("Config.ini", c.ini);
+    const std::string log = wd.dir.file("debug.txt");
+    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
     read_session_settings();
     read_run_settings(TrackLength);
-    EXPECT_EQ(CameraMode, c.camera) << c.ini;
-    EXPECT_FLOAT_EQ(AutoDist, c.auto_dist) << c.ini;
-    EXPECT_FLOAT_EQ(SteerRatio, c.steer_ratio) << c.ini;
+    LoggingSettings logging;
+    read_logging_settings(&logging);
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    EXPECT_EQ(CameraMode, c.camera);
+    EXPECT_FLOAT_EQ(AutoDist, c.auto_dist);
+    EXPECT_FLOAT_EQ(SteerRatio, c.steer_ratio);
+    EXPECT_FLOAT_EQ(SteerProgression, c.steer_progression);
+    EXPECT_FLOAT_EQ(MaxSpeed, c.max_speed_kmh * 0.2777778f);
+    EXPECT_EQ(logging.port, c.port);
+    EXPECT_STREQ(logging.ip, c.ip);
+    EXPECT_TRUE(std::isfinite(AutoDist) && std::isfinite(SteerRatio) && std::isfinite(SteerProgression));
+    EXPECT_EQ(read_file_bytes(log), c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
   }
 }
 
 TEST(Settings, LongLoggingAddressIsCutToItsField) {
   WorkDir wd;
-  wd.write("Config.ini", "[Logging]\nIP=" + std::string(100, '1') + "\n");
+  // An address followed by text: inet_addr reads the address up to the blank.
+  const std::string ip = "10.0.0.1 " + std::string(91, 'x');
+  wd.write("Config.ini", "[Logging]\nIP=" + ip + "\n");
   LoggingSettings log;
   read_logging_settings(&log);
-  EXPECT_EQ(std::string(log.ip), std::string(47, '1'));
+  EXPECT_EQ(std::string(log.ip), ip.substr(0, 47));
 }
 
 TEST(Sections, StartsAreMetresTimesTen) {

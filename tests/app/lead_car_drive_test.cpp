@@ -5,6 +5,7 @@
 #include "app/autopilot.h"
 #include "app/car_placement.h"
 #include "app/config.h"
+#include "app/drive_log.h"
 #include "app/session.h"
 #include "app/session_cars.h"
 #include "app/simulation.h"
@@ -16,17 +17,21 @@
 #include "support/temp_dir.h"
 #include "tools/worldgen/worldgen.h"
 #include "track/track.h"
+#include "track/track_lookup.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +52,8 @@ struct LeadCarDrive {
   bool ready = false;
   std::string name;
 
-  LeadCarDrive(const std::string& speed_profile, const std::string& lane_profile, const char* script) {
+  LeadCarDrive(const std::string& speed_profile, const std::string& lane_profile, const char* script,
+               bool auto_follow = false) {
     worldgen::TrackDescription desc;
     worldgen::WorldOutput out;
     worldgen::WorldSummary sum;
@@ -60,6 +66,11 @@ struct LeadCarDrive {
     size_t at = config.find("FuehrAuto=0");
     if (at == std::string::npos) return;
     config.replace(at, 11, "FuehrAuto=1");
+    if (auto_follow) {
+      at = config.find("AutoFuehr=0");
+      if (at == std::string::npos) return;
+      config.replace(at, 11, "AutoFuehr=1");
+    }
     work.dir.write("Config.ini", config);
     work.dir.write("SpeedProfile.txt", speed_profile);
     work.dir.write("SpurProfile.txt", lane_profile);
@@ -84,9 +95,9 @@ struct LeadCarDrive {
     release_graphics();
     input.reset();
   }
-  void frame() {
-    input->poll(Step);
-    FrameTime = Step;
+  void frame(float frame_time = Step) {
+    input->poll(frame_time);
+    FrameTime = frame_time;
     simulation_step();
   }
 };
@@ -231,6 +242,109 @@ TEST(LeadCarDrive, ABlockedLeadCarIsSetBackBesideTheCentreLineAfter5sAndWaits2s)
   EXPECT_NEAR(set_back_lateral, 25.0f, 2.0f);
   EXPECT_GE(moving_again_at - set_back_at, 2.0f);
   EXPECT_LT(set_back_at - stuck_at, 5.01f) << "at most 5 s without 10 m of progress";
+}
+
+// Frames of a slow machine (software rendering) drive as 10 ms frames do: the
+// driver's car without input stays at rest, and the lead car reaches its
+// profile's speed in the same time and holds it without being set back.
+TEST(LeadCarDrive, SlowFramesKeepTheDriversCarAtRestAndTheLeadCarOnItsProfile) {
+  struct Run {
+    float rest_kmh = 0.0f;      // the driver's car after 20 s
+    float reach_s = -1.0f;      // the lead car at 95 % of 60 km/h
+    float worst_kmh = 0.0f;     // its largest deviation from 60 km/h afterwards
+    int respawns = 0;
+  };
+  auto run = [](float frame_time) {
+    Run r;
+    LeadCarDrive drive("0,60\n", "0,3\n", "");
+    if (!drive.ready) return r;
+    CarState& lead = Cars[1];
+    float last_hold = lead.HoldTimer;
+    const int frames = int(20.0f / frame_time + 0.5f);
+    for (int f = 0; f < frames; f++) {
+      drive.frame(frame_time);
+      const float t = float(f + 1) * frame_time;
+      const float kmh = lead.speed * 3.6f;
+      if (r.reach_s < 0.0f && kmh >= 57.0f) r.reach_s = t;
+      if (r.reach_s >= 0.0f && t > r.reach_s + 2.0f) r.worst_kmh = std::max(r.worst_kmh, std::fabs(kmh - 60.0f));
+      if (lead.HoldTimer > last_hold && t > 1.0f) r.respawns++;
+      last_hold = lead.HoldTimer;
+    }
+    r.rest_kmh = Cars[0].speed * 3.6f;
+    return r;
+  };
+  const Run base = run(Step);
+  ASSERT_GT(base.reach_s, 0.0f);
+  for (float frame_time : {0.1f, 0.15f, 0.2f}) {
+    const Run r = run(frame_time);
+    printf("%.0f ms frames: driver at rest %.2f km/h; lead car at 57 km/h after %.2f s (10 ms: %.2f s), "
+           "then within %.2f km/h of 60; %d respawns\n",
+           double(frame_time * 1000.0f), r.rest_kmh, r.reach_s, base.reach_s, r.worst_kmh, r.respawns);
+    EXPECT_LT(r.rest_kmh, 0.1f) << frame_time;
+    EXPECT_NEAR(r.reach_s, base.reach_s, 0.05f * base.reach_s + frame_time) << frame_time;
+    EXPECT_LT(r.worst_kmh, 3.0f) << frame_time;
+    EXPECT_EQ(r.respawns, 0) << frame_time;
+  }
+  EXPECT_LT(base.rest_kmh, 0.1f);
+}
+
+// The automatic follow across the lap line of the closed sample track: the
+// drive log's gap column stays continuous (the lap includes the closing
+// segment from the last track point back to the first) and the driver's car,
+// at full throttle on the straight behind a lead car at a steady 60 km/h, does
+// not slow.
+TEST(LeadCarDrive, TheFollowKeepsItsGapAcrossTheLapLine) {
+  LeadCarDrive drive("0,60\n", "0,3\n", "frame 0 axis y 0\nframe 0 axis x 32768\n", true);
+  ASSERT_TRUE(drive.ready);
+  ASSERT_TRUE(track_closed);
+  ASSERT_TRUE(AutoFollow);
+  open_drive_log();
+  ASSERT_NE(LogFile, nullptr);
+  // The lead car starts 150 m before the lap line on the straight into it;
+  // the drive runs until the driver's car is 5 s past the line.
+  int after = -1;
+  for (int frame = 0; frame < 6000 && after < 500; frame++) {
+    drive.frame();
+    if (after >= 0 || Cars[0].track.track_dist < track_length * 0.5f) after++;
+  }
+  close_drive_log();
+  ASSERT_EQ(after, 500) << "the driver's car crossed the lap line";
+
+  // The log: time, Xpos, Ypos, speed, steering, section, marker, gap.
+  std::vector<float> speed, gap;
+  for (const auto& entry : std::filesystem::directory_iterator(drive.work.dir.path)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 17 || name[6] != '_') continue;
+    std::istringstream in(read_text(entry.path().string()));
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      float f[7];
+      if (std::sscanf(line.c_str(), "%*d %f %f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]) == 7) {
+        speed.push_back(f[2]);
+        gap.push_back(f[6]);
+      }
+    }
+  }
+  ASSERT_GT(gap.size(), 1500u);
+  // From 10 s before the driver's crossing (the lead car crosses about 2 s
+  // before it) to the end; the steady gap is the mean of the first 5 s.
+  const size_t to = gap.size(), from = to - 1500;
+  float steady = 0.0f;
+  for (size_t k = from; k < from + 500; k++) steady += gap[k] / 500.0f;
+  // The driver's speed may still grow toward the lead car's early in the
+  // window; slowing is a fall below the highest speed reached so far.
+  float worst_gap = 0.0f, highest_speed = 0.0f, worst_fall = 0.0f;
+  for (size_t k = from; k < to; k++) {
+    worst_gap = std::max(worst_gap, std::fabs(gap[k] - steady));
+    highest_speed = std::max(highest_speed, speed[k]);
+    worst_fall = std::max(worst_fall, highest_speed - speed[k]);
+  }
+  printf("follow across the lap line: steady gap %.2f m, largest deviation %.2f m; driver up to %.1f km/h, "
+         "largest fall %.1f km/h\n", steady, worst_gap, highest_speed, worst_fall);
+  EXPECT_LE(worst_gap, 1.0f);
+  EXPECT_GE(highest_speed, 57.0f) << "the driver's car follows at the lead car's speed";
+  EXPECT_LE(worst_fall, 1.0f) << "the driver's car does not slow";
 }
 
 }  // namespace

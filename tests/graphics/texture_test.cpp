@@ -221,6 +221,42 @@ TEST_F(TextureTest, DamagedPackedFilesAreRefused) {
   }
 }
 
+TEST_F(TextureTest, DamagedPackedFileWithTheImagesStampIsPackedAgainOnce) {
+  write_tga("d.tga", 16, 16, 24, gradient);
+  PlatTexture* good = load_texture("d.tga", folder().c_str(), true, nullptr);
+  ASSERT_NE(good, nullptr);
+  const std::string ptx = read_file_bytes(dir.file("d.ptx"));
+  uint64_t stamp = 0;
+  ASSERT_TRUE(plat_get_write_time(dir.file("d.tga").c_str(), &stamp));
+  std::string bad_bits = ptx;
+  bad_bits[1] = 8;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"cut short", ptx.substr(0, ptx.size() / 2)}, {"empty", ""}, {"bits", bad_bits}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("d.ptx", c.bytes);
+    ASSERT_TRUE(plat_set_write_time(dir.file("d.ptx").c_str(), stamp));
+    DebugCapture debug;
+    PlatTexture* t = load_texture_or_warn("d.tga", folder().c_str(), true, nullptr);
+    ASSERT_NE(t, nullptr) << debug.text();
+    const std::string path = folder() + "\\d";
+    EXPECT_EQ(debug.text(), "Packed texture " + path + ".ptx is damaged, packed again from its source\n" +
+                                "Packing Texture: " + path + ".tga\n");
+    EXPECT_EQ(level_bytes(t, 0), level_bytes(good, 0));
+    plat_texture_release(t);
+    EXPECT_EQ(read_file_bytes(dir.file("d.ptx")), ptx) << "the packed file is whole again";
+    // Whole again: the next load takes it without packing.
+    debug.clear();
+    t = load_texture("d.tga", folder().c_str(), true, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(debug.text(), "");
+    plat_texture_release(t);
+  }
+  plat_texture_release(good);
+}
+
 TEST_F(TextureTest, ReadOnlyStalePackedFileIsRewritten) {
   write_tga("ro.tga", 8, 8, 24, gradient);
   dir.write("ro.ptx", "stale");

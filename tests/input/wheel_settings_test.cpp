@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -133,6 +134,67 @@ TEST(WheelSettings, ConfigIniAxesReachThePollAndEachProgramKeepsItsPedal) {
     EXPECT_EQ(Controller.SteerAxis, c.steer);
     EXPECT_EQ(Controller.AccelAxis, c.accel);
     EXPECT_EQ(Controller.BrakeAxis, c.brake);
+  }
+}
+
+// [Controller] keys out of their range: each gives one line naming the key,
+// its value and what is used instead, and the wheel is read as that says.
+TEST(WheelSettings, KeysOutOfRangeAreReplacedWithOneLine) {
+  TempWorkDir work;
+  const struct {
+    const char* ini;
+    const char* script;  // moves the scripted wheel, so that there is one
+    const char* line;    // "" for none
+    int steer_axis, pedal_axis, accel_axis, brake_axis;
+    bool steer_invert;
+  } cases[] = {
+      {"SteerAxis=3\r\nDevice=scripted\r\n", "frame 1 axis x 1\n", "", 3, 1, -1, -1, false},
+      {"SteerAxis=9\r\n", "frame 1 axis x 1\n", "[Controller] SteerAxis=9 is out of range (0 ... 7), 0 used instead", 0,
+       1, -1, -1, false},
+      {"PedalAxis=-1\r\n", "frame 1 axis x 1\n", "[Controller] PedalAxis=-1 is out of range (0 ... 7), 1 used instead",
+       0, 1, -1, -1, false},
+      {"PedalAxis=slider\r\n", "frame 1 axis x 1\n", "[Controller] PedalAxis=slider is not a number, 1 used instead", 0,
+       1, -1, -1, false},
+      {"AccelAxis=2\r\n", "frame 1 axis x 1\n",
+       "[Controller] AccelAxis=2 without BrakeAxis, the combined pedal on axis 1 used instead", 0, 1, -1, -1, false},
+      {"BrakeAxis=5\r\nPedalAxis=6\r\n", "frame 1 axis x 1\n",
+       "[Controller] BrakeAxis=5 without AccelAxis, the combined pedal on axis 6 used instead", 0, 6, -1, -1, false},
+      {"AccelAxis=2\r\nBrakeAxis=12\r\n", "frame 1 axis x 1\n",
+       "[Controller] BrakeAxis=12 is out of range (0 ... 7), the combined pedal used instead", 0, 1, -1, -1, false},
+      {"AccelAxis=2\r\nBrakeAxis=5\r\n", "frame 1 axis x 1\n", "", 0, 1, 2, 5, false},
+      {"SteerInvert=banana\r\n", "frame 1 axis x 1\n", "[Controller] SteerInvert=banana is not a number, 0 used instead",
+       0, 1, -1, -1, false},
+      {"SteerInvert=1\r\n", "frame 1 axis x 1\n", "", 0, 1, -1, -1, true},
+      {"Device=Fanatec\r\n", "frame 1 axis x 1\n",
+       "[Controller] Device=Fanatec matches no wheel, \"Scripted Wheel\" used instead", 0, 1, -1, -1, false},
+      {"Device=Fanatec\r\n", "frame 1 keydown 0x1E\n",
+       "[Controller] Device=Fanatec matches no wheel, the keyboard used instead", 0, 1, -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    work.dir.write("Config.ini", std::string("[Controller]\r\n") + c.ini);
+    const std::string log = work.dir.file("debug.txt");
+    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+    {
+      ScriptedInput in(c.script);
+      ASSERT_TRUE(in.loaded) << in.error;
+    }
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    EXPECT_EQ(Wheel.steer_axis, c.steer_axis);
+    EXPECT_EQ(PedalAxis, c.pedal_axis);
+    EXPECT_EQ(Wheel.accel_axis, c.accel_axis);
+    EXPECT_EQ(Wheel.brake_axis, c.brake_axis);
+    EXPECT_EQ(Wheel.steer_invert, c.steer_invert);
+    std::string text = read_file_bytes(log);
+    // Only the settings' lines, not the device list.
+    std::string lines;
+    for (size_t at = 0; (at = text.find("Config.ini: ", at)) != std::string::npos;) {
+      const size_t end = text.find('\n', at);
+      lines += text.substr(at, end - at + 1);
+      at = end;
+    }
+    EXPECT_EQ(lines, c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
+    std::remove(log.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -109,6 +110,119 @@ TEST_F(SoundFiles, OtherFormatsAreConvertedToSixteenBitMono) {
   raw += 'z';
   ASSERT_EQ(load_sound(write("raw.wav", raw).c_str(), SOUND_ONE_SHOT), 3);
   EXPECT_EQ(SoundSamples[3].frames, 2);
+}
+
+// A RIFF WAVE file of the given chunks (each id, length, body and its pad byte
+// after an odd length, as audio tools write them).
+std::string riff_file(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string body = "WAVE";
+  for (const auto& [id, bytes] : chunks) {
+    body += id;
+    put32(&body, uint32_t(bytes.size()));
+    body += bytes;
+    if (bytes.size() & 1) body += '\0';
+  }
+  std::string s = "RIFF";
+  put32(&s, uint32_t(body.size()));
+  return s + body;
+}
+
+// A "fmt " chunk body: the 16 common bytes, then for cb_size >= 0 the size
+// field and, for the extensible form, valid bits, channel mask and the
+// sub-format GUID whose first two bytes are sub_tag.
+std::string fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int cb_size = -1,
+                     uint16_t sub_tag = 1) {
+  std::string s;
+  put16(&s, tag);
+  put16(&s, channels);
+  put32(&s, rate);
+  put32(&s, rate * channels * bits / 8);
+  put16(&s, channels * bits / 8);
+  put16(&s, bits);
+  if (cb_size < 0) return s;
+  put16(&s, uint16_t(cb_size));
+  if (cb_size < 22) return s;
+  put16(&s, bits);                        // valid bits
+  put32(&s, (1u << channels) - 1u);       // channel mask
+  put16(&s, sub_tag);
+  static const char tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, char(0x80),
+                                0x00, 0x00, char(0xAA), 0x00, 0x38, char(0x9B), 0x71};
+  s.append(tail, sizeof tail);
+  return s;
+}
+
+TEST_F(SoundFiles, ChunksAreWalkedByTheirLengthsAndTheExtensibleFormIsRead) {
+  // Four frames of six channels: each frame's channels average to 100 x frame.
+  std::vector<int16_t> six;
+  for (int i = 1; i <= 4; i++)
+    for (int c = 0; c < 6; c++) six.push_back(int16_t(100 * i + (c - 2) * 30 - 15));
+  const std::string mono = pcm16({11, -22, 33});
+  const std::string stereo = pcm16({1000, 3000, -500, -1500});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int16_t> frames;  // as read, before a loop's repetition
+    const char* converted;        // the conversion line, "" for none
+  } cases[] = {
+      {"18-byte format chunk", riff_file({{"fmt ", fmt_body(1, 1, 22050, 16, 0)}, {"data", mono}}), {11, -22, 33}, ""},
+      {"odd chunk with its pad byte",
+       riff_file({{"fmt ", fmt_body(1, 1, 22050, 16)}, {"LIST", "abcdefg"}, {"data", mono}}),
+       {11, -22, 33},
+       ""},
+      {"format chunk after another chunk",
+       riff_file({{"JUNK", std::string(28, '\0')}, {"fmt ", fmt_body(1, 2, 22050, 16)}, {"data", stereo}}),
+       {2000, -1000},
+       "16-bit, 2 channel(s), 22050 Hz, converted"},
+      {"extensible stereo",
+       riff_file({{"fmt ", fmt_body(0xFFFE, 2, 22050, 16, 22)}, {"data", stereo}}),
+       {2000, -1000},
+       "16-bit, 2 channel(s), 22050 Hz, converted"},
+      {"extensible six channels",
+       riff_file({{"fmt ", fmt_body(0xFFFE, 6, 22050, 16, 22)}, {"fact", "abcd"}, {"data", pcm16(six)}}),
+       {100, 200, 300, 400},
+       "16-bit, 6 channel(s), 22050 Hz, converted"},
+      {"extensible 8-bit mono",
+       riff_file({{"fmt ", fmt_body(0xFFFE, 1, 22050, 8, 22)}, {"data", std::string{char(128), char(192), char(64)}}}),
+       {0, 64 * 256, -64 * 256},
+       "8-bit, 1 channel(s), 22050 Hz, converted"},
+  };
+  int32_t slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundDebugCapture debug;
+    ASSERT_EQ(load_sound(write("w.wav", c.bytes).c_str(), SOUND_ONE_SHOT), slot) << debug.text();
+    const SoundSample& s = SoundSamples[slot++];
+    ASSERT_EQ(size_t(s.frames), c.frames.size());
+    EXPECT_EQ(std::vector<int16_t>(s.data.begin(), s.data.begin() + s.frames), c.frames);
+    if (c.converted[0])
+      EXPECT_NE(debug.text().find(std::string("Sound \"w.wav\": ") + c.converted), std::string::npos) << debug.text();
+    else
+      EXPECT_EQ(debug.text(), "");
+  }
+
+  // The refusals the format needs stay, with their lines.
+  const std::string good = pcm16(noise_samples(100, 3));
+  struct Refusal {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  } refusals[] = {
+      {"extensible float", riff_file({{"fmt ", fmt_body(0xFFFE, 1, 22050, 32, 22, 3)}, {"data", good}}),
+       "not PCM samples"},
+      {"extensible without its sub-format", riff_file({{"fmt ", fmt_body(0xFFFE, 1, 22050, 16, 0)}, {"data", good}}),
+       "not PCM samples"},
+      {"compressed", riff_file({{"fmt ", fmt_body(2, 1, 22050, 4, 0)}, {"data", good}}), "not PCM samples"},
+      {"extensible 24-bit", riff_file({{"fmt ", fmt_body(0xFFFE, 2, 48000, 24, 22)}, {"data", good + "xy"}}),
+       "24-bit, 2 channel(s), 48000 Hz cannot be played"},
+      {"no data chunk", riff_file({{"fmt ", fmt_body(1, 1, 22050, 16)}, {"LIST", good}}), "no data chunk"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    SoundDebugCapture debug;
+    EXPECT_EQ(load_sound(write("bad.wav", r.bytes).c_str(), SOUND_ONE_SHOT), -1);
+    EXPECT_NE(debug.text().find("Sound \"bad.wav\": " + std::string(r.warning) + "\n"), std::string::npos)
+        << debug.text();
+  }
 }
 
 TEST_F(SoundFiles, ShortLoopsAreRepeatedToAtLeast32KB) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const float StartPos[3] = {0, 0, 0};
@@ -95,6 +97,47 @@ TEST(TrackLookup, ClosedCircle) {
   }
   // A start index from elsewhere is wrapped into the loop.
   EXPECT_EQ(locate(n + 5, pts[5].pos[0], 0, pts[5].pos[2]).index, 5);
+}
+
+// The lap of a closed track includes its closing segment: the lap distance
+// runs on along that segment where track_dist stands still, so a gap taken
+// with it is continuous across the lap line. Open tracks keep track_length.
+TEST(TrackLookup, LapDistanceRunsOnAlongTheClosingSegment) {
+  const float R = 1000.0f, circumference = 2.0f * 3.14159265f * R;
+  std::vector<FixturePoint> pts = track_from_pieces({{circumference, R}}, 100.0f, false);
+  const FixturePoint &last = pts.back(), &first = pts.front();
+  const float closing = std::hypot(first.pos[0] - last.pos[0], first.pos[2] - last.pos[2]);
+  {
+    LoadedTrack t(pts, true);
+    const int32_t n = track_point_count;
+    ASSERT_GT(closing, 50.0f);
+    EXPECT_NEAR(lap_length(), track_length + closing, 1e-2);
+    EXPECT_EQ(track_length, last.dist) << "track_length stays the last point's distance";
+    // Along the closing segment and on both sides of it: the lap distance
+    // grows with the position and wraps by lap_length at point 0.
+    float previous = -1.0f;
+    for (float f : {-0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+      const FixturePoint& a = f < 0.0f ? pts[size_t(n - 2)] : last;
+      const FixturePoint& b = f < 0.0f ? last : first;
+      const float g = f < 0.0f ? 1.0f + f : f;
+      TrackCursor c = locate(n - 3, a.pos[0] + g * (b.pos[0] - a.pos[0]), 0, a.pos[2] + g * (b.pos[2] - a.pos[2]));
+      float lap = lap_distance(c);
+      if (lap < lap_length() * 0.5f) lap += lap_length();  // past the line: the next lap
+      SCOPED_TRACE(f);
+      EXPECT_GT(lap, previous);
+      if (f >= 0.0f && f < 1.0f) EXPECT_NEAR(lap, last.dist + f * closing, 0.5f);
+      previous = lap;
+    }
+    TrackCursor past = locate(n - 1, first.pos[0] + 0.1f * (pts[1].pos[0] - first.pos[0]), 0,
+                              first.pos[2] + 0.1f * (pts[1].pos[2] - first.pos[2]));
+    EXPECT_NEAR(lap_distance(past), 10.0f, 0.5f) << "after the line the lap starts again at 0";
+  }
+  {
+    LoadedTrack t(straight(), false);
+    EXPECT_EQ(lap_length(), track_length);
+    TrackCursor c = locate(2, 7, 0, 950);
+    EXPECT_EQ(lap_distance(c), c.track_dist);
+  }
 }
 
 TEST(TrackLookup, OnePointTrackReportsPointZero) {

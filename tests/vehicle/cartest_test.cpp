@@ -71,6 +71,39 @@ TEST(Cartest, SampleCarHasTheFiguresOfAMidSizeCar) {
   EXPECT_LT(last, figure(r.out, "Top speed: "));
 }
 
+// Slow frames (software rendering) give the figures of 10 ms frames: the
+// simulator steps a frame over 50 ms in equal parts, so the car reaches
+// 100 km/h in the same time, brakes in the same distance and stays at rest.
+TEST(Cartest, SlowFramesGiveTheFiguresOfShortFrames) {
+  ASSERT_TRUE(sample_world().ok) << sample_world().error;
+  const ToolRun base = run_cartest("--frame-ms 10 kzl");
+  ASSERT_EQ(base.status, 0) << base.err;
+  const double accel = figure(base.out, "0-100 km/h: "), braking = figure(base.out, "Braking 100-0 km/h: ");
+  ASSERT_GT(accel, 0.0) << base.out;
+  ASSERT_GT(braking, 0.0) << base.out;
+  EXPECT_LT(figure(base.out, "At rest after 10 s without input: "), 0.1) << base.out;
+  for (int ms : {50, 100, 150, 200}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms frames");
+    const ToolRun r = run_cartest("--frame-ms " + std::to_string(ms) + " kzl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::printf("%d ms frames: 0-100 km/h %.2f s (10 ms: %.2f s), braking %.1f m (10 ms: %.1f m), at rest %.2f km/h\n",
+                ms, figure(r.out, "0-100 km/h: "), accel, figure(r.out, "Braking 100-0 km/h: "), braking,
+                figure(r.out, "At rest after 10 s without input: "));
+    EXPECT_NEAR(figure(r.out, "0-100 km/h: "), accel, 0.05 * accel) << r.out;
+    EXPECT_NEAR(figure(r.out, "Braking 100-0 km/h: "), braking, 0.05 * braking) << r.out;
+    EXPECT_LT(figure(r.out, "At rest after 10 s without input: "), 0.1) << r.out;
+  }
+}
+
+TEST(Cartest, RefusesABadFrameTime) {
+  ASSERT_TRUE(sample_world().ok) << sample_world().error;
+  for (const char* args : {"--frame-ms 0 kzl", "--frame-ms 201", "--frame-ms", "--frame-ms 10x kzl"}) {
+    const ToolRun r = run_cartest(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: cartest [--frame-ms N] [CAR]"), std::string::npos) << args << "\n" << r.err;
+  }
+}
+
 TEST(Cartest, DefaultIsTheFirstCarOfTheCatalogue) {
   ASSERT_TRUE(sample_world().ok) << sample_world().error;
   const ToolRun r = run_cartest("");
@@ -86,7 +119,7 @@ TEST(Cartest, RefusesAnUnknownCarAndBadArguments) {
   EXPECT_EQ(unknown.out, "");
   const ToolRun bad = run_cartest("kzl vtr");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("usage: cartest [CAR]"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("usage: cartest [--frame-ms N] [CAR]"), std::string::npos) << bad.err;
 }
 
 }  // namespace

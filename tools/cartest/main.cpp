@@ -1,6 +1,7 @@
 // cartest [CAR]: test drives of one car of the working directory's catalogue
-// (default the first) on a flat test ground, with the real physics step at a
-// fixed 10 ms step, printing the figures researchers tune car files by.
+// (default the first) on a flat test ground, with the real physics step in
+// frames of 10 ms (or --frame-ms), printing the figures researchers tune car
+// files by.
 #include <strings.h>
 #include <unistd.h>
 
@@ -29,10 +30,11 @@ static const float StartZ = -47000.0f;
 
 static int usage() {
   std::fprintf(stderr,
-               "usage: cartest [CAR]\n"
+               "usage: cartest [--frame-ms N] [CAR]\n"
                "Runs test drives of car CAR (a folder under Autos; default the first car of the\n"
                "catalogue) on a flat test ground and prints its figures. Run it in a working\n"
-               "directory of the simulator.\n");
+               "directory of the simulator. --frame-ms N: the inputs change and the physics\n"
+               "steps as in frames of N ms (1 ... 200; default 10).\n");
   return 2;
 }
 
@@ -45,6 +47,7 @@ static void print_figures(const CarSpec* spec, const CarFigures& f) {
   else std::printf("Braking 100-0 km/h: not measured\n");
   std::printf("Skid pad %.0f m: %.3f g at %.1f km/h\n", double(SkidPadRadius), double(f.skid_pad_g),
               double(f.skid_pad_speed_kmh));
+  std::printf("At rest after 10 s without input: %.2f km/h\n", double(f.rest_speed_kmh));
   std::printf("Gear changes under full throttle:");
   if (f.shifts.empty()) std::printf(" none");
   for (size_t k = 0; k < f.shifts.size(); k++)
@@ -53,7 +56,20 @@ static void print_figures(const CarSpec* spec, const CarFigures& f) {
 }
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) return usage();
+  float frame_s = CarRunStep;
+  const char* car_name = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--frame-ms") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long ms = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || ms < 1 || ms > 200) return usage();
+      frame_s = float(ms) * 0.001f;
+    } else if (argv[i][0] == '-' || argv[i][0] == '\0' || car_name) {
+      return usage();
+    } else {
+      car_name = argv[i];
+    }
+  }
 
   plat_set_backend(PLAT_BACKEND_HEADLESS);
   if (!init_graphics(800, 600)) {
@@ -67,12 +83,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   int32_t index = 0;
-  if (argc == 2) {
+  if (car_name) {
     index = -1;
     for (int32_t i = 0; i < CarCatalogueCount; i++)
-      if (strcasecmp(CarCatalogueList[i]->Name, argv[1]) == 0) index = i;
+      if (strcasecmp(CarCatalogueList[i]->Name, car_name) == 0) index = i;
     if (index < 0) {
-      std::fprintf(stderr, "cartest: no car \"%s\" in the catalogue\n", argv[1]);
+      std::fprintf(stderr, "cartest: no car \"%s\" in the catalogue\n", car_name);
       release_graphics();
       return 1;
     }
@@ -90,7 +106,7 @@ int main(int argc, char** argv) {
     worldgen::WorldOutput out;
     if (worldgen::out_open(&out, dir) && worldgen::write_test_ground(&out, "CarTest", GroundSize) &&
         load_scenario("CarTest", 0)) {
-      const CarFigures f = run_car_tests(Cars[0], StartX, StartZ);
+      const CarFigures f = run_car_tests(Cars[0], StartX, StartZ, frame_s);
       print_figures(Cars[0].spec, f);
       status = 0;
     } else {
