@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   FrameLimit = options.frames;
+  // From here on Ctrl+C and a terminate request end the drive cleanly.
+  plat_catch_stop_signals();
   int status = run_program();
   plat_script_record_stop();
   return status;
