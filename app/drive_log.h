@@ -17,7 +17,7 @@ extern int32_t SectionNumber;  // current section 0 ... 10 (Strecken.ini)
 extern int32_t Marker;         // the experimenter's marker number; starts at 0
 extern TrackCursor ViewCursor; // the viewed car's track cursor, copied every simulation step
 extern bool LogFileFailed;     // the drive's log file could not be created or written whole
-extern int64_t LogRecordsSent; // records the stream has taken since it opened
+extern int64_t LogRecordsSent; // records handed to the stream since it opened
 
 // How long the start waits for the recorder to answer.
 const uint32_t LogConnectTimeoutMs = 10000;
