@@ -345,9 +345,9 @@ TEST(Scenario, CountsBeyondTheLimitsFailEvenWhenTheFileHoldsThem) {
   // 65537 cells and 262145 quads, written in full.
   struct Limit {
     const char* what;
-    int32_t cols, cells, Ground.quads;
+    int32_t cols, cells, quads;
   };
-  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"Ground.quads", 2, 2, 262145}}) {
+  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"quads", 2, 2, 262145}}) {
     ScenarioWorkdir w;
     ScenarioFiles s;
     s.cols = l.cols;
