@@ -348,6 +348,9 @@ TEST_F(LogFixture, ARecorderThatStopsReadingClosesTheStreamAfterTwoSecondsAndThe
   config(logging(port));
   open_drive_log();
   ASSERT_GE(LogSocket, 0);
+  // A small send buffer too, so the queue is reached in a few frames also on
+  // a busy machine, long before the stall time.
+  setsockopt(LogSocket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   PlatSocket peer = plat_net_accept(listener);  // accepts and never reads
   auto clock = std::chrono::steady_clock::now;
   auto accepted = clock();
