@@ -2,6 +2,7 @@
 #include "app/application.h"
 
 #include "app/config.h"
+#include "app/drive_log.h"
 #include "app/session.h"
 #include "cars/car_catalogue.h"
 #include "common/services.h"
@@ -70,7 +71,9 @@ int run_program(bool pedal_on_slider) {
   bool started = run_application(pedal_on_slider);
   plat_window_destroy(MainWindow);
   MainWindow = nullptr;
-  // A program that could not open its graphics device did not run: a batch
-  // job must not take that for a finished drive.
-  return started ? 0 : 1;
+  // A program that could not open its graphics device did not run, and a
+  // drive whose log file could not be written was not recorded: a batch job
+  // must take neither for a finished drive.
+  if (!started) return 1;
+  return LogFileFailed ? 3 : 0;
 }

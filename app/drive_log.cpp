@@ -11,6 +11,7 @@
 #include "platform/plat_script.h"
 #include "vehicle/car_state.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -20,10 +21,15 @@ int64_t LogClock = 0;
 int32_t SectionNumber = 0;
 int32_t Marker = 0;
 TrackCursor ViewCursor;
+bool LogFileFailed = false;
+int64_t LogRecordsSent = 0;
 
 static int64_t LastFlushClock = 0;  // LogClock at the last flush to the disk
+static char LogFileName[64] = "";   // the drive's file, for its messages
 
-// A crash or power cut loses at most this much of the drive.
+// Drive time between handing the lines to the system (a crash of the program
+// loses at most this much) and starting their write to the disk (a power cut
+// loses at most this much plus the disk write in progress).
 static const int64_t FlushIntervalMs = 1000;
 
 void drive_log_file_name(const PlatTime& t, char* out, size_t size) {
@@ -80,33 +86,72 @@ float drive_log_gap(float lead_dist, float driver_dist, float length, float driv
   return (t - driver_length) * 0.1f;
 }
 
+// Where the stream goes, "IP:Port", for its messages.
+static char StreamAddress[64] = "";
+
+// Gives up the file after its first failure: one line naming the file and
+// the error. The lines written before stay; later lines are not written, so
+// the file never has a hole in its middle.
+static void give_up_file(const char* what, int error) {
+  debug_printf("Drive log \"%s\": %s: %s; the drive goes on without the file\n", LogFileName, what,
+               strerror(error));
+  LogFileFailed = true;
+  if (LogFile) {
+    int ignored = 0;
+    plat_file_close_synced(LogFile, &ignored);
+  }
+  LogFile = nullptr;
+}
+
 static void open_stream() {
   LoggingSettings settings;
   read_logging_settings(&settings);
   if (settings.port == 0) return;
+  snprintf(StreamAddress, sizeof StreamAddress, "%s:%i", settings.ip, settings.port);
   PlatSocket s = -1;
-  PlatConnectResult r = plat_net_connect(settings.ip, settings.port, LogConnectTimeoutMs, &s);
-  if (r == PLAT_CONNECT_TIMED_OUT)
-    debug_printf("Logging: no answer from %s:%i within %u s, driving without the network stream\n", settings.ip,
-                 settings.port, LogConnectTimeoutMs / 1000);
-  if (r != PLAT_CONNECT_OK) return;
+  int error = 0;
+  PlatConnectResult r = plat_net_connect(settings.ip, settings.port, LogConnectTimeoutMs, &s, &error);
+  switch (r) {
+    case PLAT_CONNECT_OK:
+      break;
+    case PLAT_CONNECT_BAD_ADDRESS:
+      debug_printf("Logging: IP \"%s\" is no IPv4 address, driving without the network stream\n", settings.ip);
+      return;
+    case PLAT_CONNECT_BAD_PORT:
+      debug_printf("Logging: Port %i is not 1 ... 65535, driving without the network stream\n", settings.port);
+      return;
+    case PLAT_CONNECT_FAILED:
+      debug_printf("Logging: no connection to %s: %s, driving without the network stream\n", StreamAddress,
+                   strerror(error));
+      return;
+    case PLAT_CONNECT_TIMED_OUT:
+      debug_printf("Logging: no answer from %s:%i within %u s, driving without the network stream\n", settings.ip,
+                   settings.port, LogConnectTimeoutMs / 1000);
+      return;
+    case PLAT_CONNECT_STOPPED:
+      debug_printf("Logging: connecting to %s given up on a stop request\n", StreamAddress);
+      return;
+  }
   plat_net_set_no_delay(s, settings.nagling == 0);
   LogSocket = s;
 }
 
 void open_drive_log() {
   close_drive_log();
+  LogFileFailed = false;
+  LogRecordsSent = 0;
   PlatTime local;
   plat_local_time(&local);
-  char name[64];
-  drive_log_file_name(local, name, sizeof name);
-  LogFile = plat_fopen(name, "wb");
-  if (LogFile) fputs(drive_log_header(LeadCarOn), LogFile);
-  // A replayed recording starts from the recorded clock.
+  drive_log_file_name(local, LogFileName, sizeof LogFileName);
+  LogFile = plat_fopen(LogFileName, "wb");
+  if (!LogFile) give_up_file("cannot create it", errno);
+  else if (fputs(drive_log_header(LeadCarOn), LogFile) == EOF) give_up_file("cannot write", errno);
+  open_stream();
+  // The clock is read after every wait of the set-up (the connect may take
+  // 10 s), so the first line's time stamp is the time of its frame.
   if (!plat_script_utc(&LogClock)) LogClock = plat_utc_ms_since_epoch();
   plat_script_record_utc(LogClock);
   LastFlushClock = LogClock;
-  open_stream();
 }
 
 void advance_drive_log_clock(uint32_t ms) { LogClock += ms; }
@@ -117,11 +162,43 @@ static void close_stream() {
   LogSocket = -1;
 }
 
+// One line for a stream that failed: what happened, where, how many records
+// went out; then the stream is closed (no reconnection).
+static void stream_failed() {
+  int error = 0;
+  long long records = static_cast<long long>(LogRecordsSent);
+  switch (plat_net_failure(LogSocket, &error)) {
+    case PLAT_NET_CLOSED:
+      debug_printf("Logging: %s closed the stream after %lld records, driving on without it\n", StreamAddress,
+                   records);
+      break;
+    case PLAT_NET_RESET:
+      debug_printf("Logging: %s reset the stream after %lld records, driving on without it\n", StreamAddress,
+                   records);
+      break;
+    case PLAT_NET_STALLED:
+      debug_printf("Logging: %s took nothing for %u s, stream closed after %lld records\n", StreamAddress,
+                   PLAT_NET_STALL_MS / 1000, records);
+      break;
+    case PLAT_NET_QUEUE_FULL:
+      debug_printf("Logging: %s fell %zu bytes behind, stream closed after %lld records\n", StreamAddress,
+                   PLAT_NET_MAX_QUEUED, records);
+      break;
+    case PLAT_NET_OK:
+    case PLAT_NET_ERROR:
+      debug_printf("Logging: sending to %s failed: %s, stream closed after %lld records\n", StreamAddress,
+                   strerror(error), records);
+      break;
+  }
+  close_stream();
+}
+
 void write_drive_log() {
   const CarState& view = Cars[ViewSlot];
   ViewCursor = view.track;
   SectionNumber = section_number_at(ViewCursor.track_dist, SectionNumber);
-  if (!LogFile) return;  // without a log file nothing is sent either
+  // The stream goes out also when the file could not be written.
+  if (!LogFile && LogSocket < 0) return;
 
   bool lead_car = LeadCarOn && CarCount > 1;
   DriveLogValues v;
@@ -142,26 +219,43 @@ void write_drive_log() {
   v.gear = view.gear;
 
   char line[256];
-  size_t n = format_drive_log_line(v, lead_car, line, sizeof line);
-  fwrite(line, 1, n, LogFile);
-  if (LogClock - LastFlushClock >= FlushIntervalMs || LogClock < LastFlushClock) {
-    plat_file_sync(LogFile, false);  // the frame does not wait for the disk
-    LastFlushClock = LogClock;
+  if (LogFile) {
+    size_t n = format_drive_log_line(v, lead_car, line, sizeof line);
+    int error = 0;
+    if (fwrite(line, 1, n, LogFile) != n) {
+      give_up_file("cannot write", errno);
+    } else if (LogClock - LastFlushClock >= FlushIntervalMs || LogClock < LastFlushClock) {
+      if (!plat_file_sync_background(LogFile, &error)) give_up_file("cannot write", error);
+      LastFlushClock = LogClock;
+    }
   }
 
   if (LogSocket >= 0) {
-    n = format_drive_log_record(v, line, sizeof line);
-    if (n == 0 || !plat_net_send(LogSocket, line, n)) close_stream();  // the file goes on; no reconnect
+    size_t n = format_drive_log_record(v, line, sizeof line);
+    if (n > 0 && plat_net_send(LogSocket, line, n)) LogRecordsSent++;
+    else stream_failed();
   }
 }
 
 void close_drive_log() {
   if (LogFile) {
-    plat_file_sync(LogFile, true);
-    fclose(LogFile);
+    int error = 0;
+    FILE* f = LogFile;
+    LogFile = nullptr;
+    if (!plat_file_close_synced(f, &error)) {
+      debug_printf("Drive log \"%s\": cannot write: %s; its last lines are lost\n", LogFileName, strerror(error));
+      LogFileFailed = true;
+    }
   }
-  LogFile = nullptr;
   // The last records still queued go out unless the recorder has stopped taking them.
-  if (LogSocket >= 0) plat_net_flush(LogSocket, PLAT_NET_STALL_MS);
+  if (LogSocket >= 0) {
+    if (!plat_net_flush(LogSocket, PLAT_NET_STALL_MS)) {
+      if (plat_net_failure(LogSocket) == PLAT_NET_STALLED)
+        debug_printf("Logging: %s took nothing for %u s at the end, %zu bytes of records not sent\n", StreamAddress,
+                     PLAT_NET_STALL_MS / 1000, plat_net_queued(LogSocket));
+      else
+        stream_failed();
+    }
+  }
   close_stream();
 }

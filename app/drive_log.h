@@ -16,20 +16,28 @@ extern int64_t LogClock;       // ms since 1970-01-01 00:00:00 UTC; advanced by 
 extern int32_t SectionNumber;  // current section 0 ... 10 (Strecken.ini)
 extern int32_t Marker;         // the experimenter's marker number; starts at 0
 extern TrackCursor ViewCursor; // the viewed car's track cursor, copied every simulation step
+extern bool LogFileFailed;     // the drive's log file could not be created or written whole
+extern int64_t LogRecordsSent; // records handed to the stream since it opened
 
 // How long the start waits for the recorder to answer.
 const uint32_t LogConnectTimeoutMs = 10000;
 
 // Set-up: the file "YYMMDD_hhmmss.txt" of the local time in the working
-// directory with its header line, the clock from UTC now (or from the
-// recorded start when a recorded drive is replayed), and the stream of
-// Config.ini's [Logging] when Port is not 0 (given up after 10 s).
+// directory with its header line, the stream of Config.ini's [Logging] when
+// Port is not 0 (given up after 10 s), and last the clock from UTC now (or
+// from the recorded start when a recorded drive is replayed), so no wait of
+// the set-up puts the time stamps behind. A file that cannot be created, and
+// a stream that cannot be opened, each print one line; the drive goes on.
 void open_drive_log();
 // After the cars have moved: refreshes ViewCursor and SectionNumber, then
-// writes the file line and sends the record. Flushes the file to the disk at
-// least once per second of drive time.
+// writes the file line and sends the record (also without a file). Once per
+// second of drive time the file's lines go to the system and a worker thread
+// writes them to the disk; the frame never waits for it. The first failed
+// write gives up the file with one line (LogFileFailed); a failed stream is
+// closed with one line saying why and how many records it took.
 void write_drive_log();
-// Teardown: closes the file and the stream.
+// Teardown: writes the file to the disk and closes it, sends what the stream
+// still holds and closes it; a failure of either prints one line.
 void close_drive_log();
 // Once per frame, with the frame's measured duration in ms.
 void advance_drive_log_clock(uint32_t ms);

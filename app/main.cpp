@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   FrameLimit = options.frames;
+  // From here on Ctrl+C and a terminate request end the drive cleanly.
+  plat_catch_stop_signals();
   int status = run_program(pedal_on_slider);
   plat_script_record_stop();
   return status;

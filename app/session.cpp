@@ -29,6 +29,7 @@
 #include "sound/mixer.h"
 
 #include <cstdio>
+#include <cstring>
 
 bool Running = false;
 bool FirstFrame = true;
@@ -87,6 +88,12 @@ void run_main_loop() {
 
     // Escape held (not only newly pressed) ends the drive after this frame.
     if (Controller.KeyFlags & KEY_FLAG_ESCAPE) Running = false;
+    // So does a stop signal (Ctrl+C, a terminate request): the frame, its log
+    // line and the teardown complete as after Escape.
+    if (int signal_number = plat_stop_signal(); signal_number != 0 && Running) {
+      debug_printf("Stop signal %i (%s): the drive ends after this frame\n", signal_number, strsignal(signal_number));
+      Running = false;
+    }
     // The frame limit acts as Escape at the poll of the last frame.
     if (FrameLimit && uint64_t(FramesDone) + 1 >= FrameLimit) Running = false;
 

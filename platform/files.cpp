@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -126,10 +132,120 @@ FILE* plat_fopen(const char* path, const char* mode) {
   return fopen(plat_resolve_path(path).c_str(), m.c_str());
 }
 
-bool plat_file_sync(FILE* f, bool wait) {
-  if (!f || fflush(f) != 0) return false;
-  if (wait) return fdatasync(fileno(f)) == 0;
-  return sync_file_range(fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+namespace {
+
+// The worker that writes one file's data to the disk. Its lock is held only
+// to hand over a request or a result, never during the disk write, so the
+// caller's frame does not wait for the disk.
+struct BackgroundSync {
+  FILE* file = nullptr;
+  int fd = -1;
+  std::thread worker;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool requested = false;
+  bool stop = false;
+  int error = 0;  // the first failed disk write, 0 while none failed
+};
+
+std::vector<std::unique_ptr<BackgroundSync>> BackgroundSyncs;
+
+// fdatasync, where EINVAL (a device or pipe that cannot be synchronised) is
+// no loss: the data went to the device when it was handed over.
+int sync_data(int fd) {
+  while (fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL ? 0 : errno;
+  }
+  return 0;
+}
+
+void run_background_sync(BackgroundSync* b) {
+  std::unique_lock<std::mutex> held(b->lock);
+  for (;;) {
+    b->wake.wait(held, [b] { return b->requested || b->stop; });
+    if (b->requested) {
+      b->requested = false;
+      held.unlock();
+      int e = sync_data(b->fd);
+      held.lock();
+      if (e != 0 && b->error == 0) b->error = e;
+      continue;
+    }
+    return;  // stop, with no request left
+  }
+}
+
+BackgroundSync* find_background_sync(FILE* f) {
+  for (auto& b : BackgroundSyncs)
+    if (b->file == f) return b.get();
+  return nullptr;
+}
+
+}  // namespace
+
+bool plat_file_sync_background(FILE* f, int* error) {
+  *error = 0;
+  if (!f) {
+    *error = EBADF;
+    return false;
+  }
+  if (fflush(f) != 0) {
+    *error = errno;
+    return false;
+  }
+  BackgroundSync* b = find_background_sync(f);
+  if (!b) {
+    auto made = std::make_unique<BackgroundSync>();
+    made->file = f;
+    made->fd = fileno(f);
+    try {
+      made->worker = std::thread(run_background_sync, made.get());
+    } catch (const std::system_error& e) {
+      // No thread to spare: this once the caller waits for the disk.
+      *error = sync_data(fileno(f));
+      return *error == 0;
+    }
+    b = made.get();
+    BackgroundSyncs.push_back(std::move(made));
+  }
+  std::lock_guard<std::mutex> held(b->lock);
+  if (b->error != 0) {
+    *error = b->error;
+    return false;
+  }
+  b->requested = true;
+  b->wake.notify_one();
+  return true;
+}
+
+bool plat_file_close_synced(FILE* f, int* error) {
+  *error = 0;
+  if (!f) {
+    *error = EBADF;
+    return false;
+  }
+  auto keep = [error](int e) {
+    if (*error == 0) *error = e;
+  };
+  if (fflush(f) != 0) keep(errno);
+  for (size_t i = 0; i < BackgroundSyncs.size(); i++) {
+    BackgroundSync* b = BackgroundSyncs[i].get();
+    if (b->file != f) continue;
+    {
+      std::lock_guard<std::mutex> held(b->lock);
+      b->stop = true;
+      b->wake.notify_one();
+    }
+    b->worker.join();
+    if (b->error != 0) keep(b->error);
+    BackgroundSyncs.erase(BackgroundSyncs.begin() + long(i));
+    break;
+  }
+  int e = sync_data(fileno(f));
+  if (e != 0) keep(e);
+  if (fclose(f) != 0) keep(errno);
+  return *error == 0;
 }
 
 static bool stat_path(const char* path, struct stat* st) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 bool gfx_format_is_compressed(PlatFormat format) {
   return format == PLAT_FORMAT_DXT1 || format == PLAT_FORMAT_DXT5;
@@ -40,11 +41,24 @@ static bool format_known(PlatFormat format) { return uint32_t(format) <= PLAT_FO
 // ---------------------------------------------------------------------------
 // Buffers
 
+// Writes one byte of every page (a zero, where calloc left zeros), so the
+// block is resident now. calloc maps large blocks without touching them, and a
+// dynamic buffer that a drive fills piece by piece (the vertex batches advance
+// through theirs a little further each frame while the tyre marks grow) would
+// otherwise grow the program's resident memory for hours. Through a volatile
+// pointer, because the compiler drops plain zero stores into fresh calloc memory.
+static void gfx_touch_pages(void* block, size_t bytes) {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+  volatile uint8_t* p = static_cast<uint8_t*>(block);
+  for (size_t i = 0; i < bytes; i += page) p[i] = 0;
+}
+
 static bool init_buffer(GfxBuffer* b, uint32_t bytes, PlatBufferUsage usage, bool is_index) {
   memset(b, 0, sizeof *b);
   if (bytes == 0 || bytes > 0x40000000u) return false;
   b->data = static_cast<uint8_t*>(calloc(bytes, 1));
   if (!b->data) return false;
+  gfx_touch_pages(b->data, bytes);
   b->size = bytes;
   b->usage = usage;
   b->is_index = is_index;

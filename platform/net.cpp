@@ -3,6 +3,8 @@
 // rules that fail a stream, and the small server side the recorder uses.
 #include "platform/plat_net.h"
 
+#include "platform/plat_os.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +32,24 @@ struct SendQueue {
   uint64_t handed = 0;       // bytes given to the kernel so far
   uint64_t taken = 0;        // bytes the peer has acknowledged, as last seen
   uint64_t progress_ms = 0;  // when the peer last took bytes, or nothing was waiting
+  PlatNetFailure failure = PLAT_NET_OK;  // the first failure, kept for the caller's message
+  int error = 0;                         // its system error number
 };
+
+// Keeps the first reason a stream failed; returns false for the caller to pass on.
+bool fail(SendQueue* q, PlatNetFailure why, int error = 0) {
+  if (q->failure == PLAT_NET_OK) {
+    q->failure = why;
+    q->error = error;
+  }
+  return false;
+}
+
+PlatNetFailure failure_of_error(int error) {
+  if (error == EPIPE) return PLAT_NET_CLOSED;
+  if (error == ECONNRESET) return PLAT_NET_RESET;
+  return PLAT_NET_ERROR;
+}
 
 std::unordered_map<int, SendQueue> Queues;
 
@@ -44,7 +63,7 @@ uint64_t monotonic_ms() {
 size_t pending(const SendQueue& q) { return q.bytes.size() - q.offset; }
 
 // Hands the kernel what it takes of data without waiting. Returns the bytes
-// taken, or -1 when the stream has failed.
+// taken, or -1 when the stream has failed (errno says why).
 long send_now(int s, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -80,13 +99,19 @@ bool stalled(int s, SendQueue* q, uint64_t now) {
 
 bool plat_net_address_valid(const char* ip) { return ip && inet_addr(ip) != INADDR_NONE; }
 
-PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out) {
+PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
   *out = -1;
+  int ignored = 0;
+  if (!error) error = &ignored;
+  *error = 0;
   in_addr_t address = inet_addr(ip ? ip : "");
   if (address == INADDR_NONE) return PLAT_CONNECT_BAD_ADDRESS;
-  if (port <= 0 || port > 65535) return PLAT_CONNECT_FAILED;
+  if (port <= 0 || port > 65535) return PLAT_CONNECT_BAD_PORT;
   int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (s < 0) return PLAT_CONNECT_FAILED;
+  if (s < 0) {
+    *error = errno;
+    return PLAT_CONNECT_FAILED;
+  }
   sockaddr_in peer;
   memset(&peer, 0, sizeof peer);
   peer.sin_family = AF_INET;
@@ -94,6 +119,7 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
   peer.sin_addr.s_addr = address;
   if (connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
     if (errno != EINPROGRESS) {
+      *error = errno;
       close(s);
       return PLAT_CONNECT_FAILED;
     }
@@ -106,15 +132,21 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
       }
       pollfd p = {s, POLLOUT, 0};
       int r = poll(&p, 1, int(deadline - now));
+      if (r < 0 && errno == EINTR && plat_stop_signal() != 0) {
+        close(s);
+        return PLAT_CONNECT_STOPPED;
+      }
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
+        *error = errno;
         close(s);
         return PLAT_CONNECT_FAILED;
       }
       if (r == 0) continue;  // the deadline check above ends the wait
-      int error = 0;
-      socklen_t len = sizeof error;
-      if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+      int so_error = 0;
+      socklen_t len = sizeof so_error;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
+        *error = so_error != 0 ? so_error : errno;
         close(s);
         return PLAT_CONNECT_FAILED;
       }
@@ -136,13 +168,14 @@ bool plat_net_send(PlatSocket s, const void* data, size_t size) {
   auto it = Queues.find(s);
   if (it == Queues.end()) return false;
   SendQueue& q = it->second;
+  if (q.failure != PLAT_NET_OK) return false;
   uint64_t now = monotonic_ms();
-  if (stalled(s, &q, now)) return false;
+  if (stalled(s, &q, now)) return fail(&q, PLAT_NET_STALLED);
 
   // What waits goes first, so records keep their order on the wire.
   if (pending(q) > 0) {
     long n = send_now(s, q.bytes.data() + q.offset, pending(q));
-    if (n < 0) return false;
+    if (n < 0) return fail(&q, failure_of_error(errno), errno);
     q.handed += uint64_t(n);
     q.offset += size_t(n);
     if (pending(q) == 0) {
@@ -157,7 +190,7 @@ bool plat_net_send(PlatSocket s, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   if (pending(q) == 0) {
     long n = send_now(s, bytes, size);
-    if (n < 0) return false;
+    if (n < 0) return fail(&q, failure_of_error(errno), errno);
     q.handed += uint64_t(n);
     if (size_t(n) < size) {
       q.bytes.assign(bytes + n, size - size_t(n));
@@ -165,9 +198,15 @@ bool plat_net_send(PlatSocket s, const void* data, size_t size) {
     }
     return true;
   }
-  if (pending(q) + size > PLAT_NET_MAX_QUEUED) return false;
+  if (pending(q) + size > PLAT_NET_MAX_QUEUED) return fail(&q, PLAT_NET_QUEUE_FULL);
   q.bytes.append(bytes, size);
   return true;
+}
+
+PlatNetFailure plat_net_failure(PlatSocket s, int* error) {
+  auto it = Queues.find(s);
+  if (error) *error = it == Queues.end() ? 0 : it->second.error;
+  return it == Queues.end() ? PLAT_NET_OK : it->second.failure;
 }
 
 size_t plat_net_queued(PlatSocket s) {
@@ -179,16 +218,17 @@ bool plat_net_flush(PlatSocket s, uint32_t timeout_ms) {
   auto it = Queues.find(s);
   if (it == Queues.end()) return false;
   SendQueue& q = it->second;
+  if (q.failure != PLAT_NET_OK) return false;
   uint64_t last_progress = monotonic_ms();
   while (pending(q) > 0) {
     uint64_t now = monotonic_ms();
-    if (now - last_progress >= timeout_ms) return false;
+    if (now - last_progress >= timeout_ms) return fail(&q, PLAT_NET_STALLED);
     pollfd p = {s, POLLOUT, 0};
     int r = poll(&p, 1, int(timeout_ms - (now - last_progress)));
-    if (r < 0 && errno != EINTR) return false;
+    if (r < 0 && errno != EINTR) return fail(&q, PLAT_NET_ERROR, errno);
     if (r <= 0) continue;
     long n = send_now(s, q.bytes.data() + q.offset, pending(q));
-    if (n < 0) return false;
+    if (n < 0) return fail(&q, failure_of_error(errno), errno);
     if (n > 0) last_progress = monotonic_ms();
     q.handed += uint64_t(n);
     q.offset += size_t(n);

@@ -2,6 +2,7 @@
 // current directory on Linux.
 #include "platform/plat_os.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,26 @@ int64_t plat_utc_ms_since_epoch() {
   clock_gettime(CLOCK_REALTIME, &ts);
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+static volatile sig_atomic_t StopSignal = 0;
+
+static void on_stop_signal(int signal_number) {
+  if (StopSignal == 0) StopSignal = signal_number;
+}
+
+void plat_catch_stop_signals() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in progress (the stream's connect) returns at once
+  // and can see the request. SA_RESETHAND: the second signal is not caught.
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int plat_stop_signal() { return StopSignal; }
 
 size_t plat_current_directory(char* out, size_t size) {
   if (size == 0) return 0;

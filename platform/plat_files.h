@@ -24,12 +24,20 @@ bool plat_data_name_inside(const char* folder, const char* name);
 // (writers that need CR LF write it themselves).
 FILE* plat_fopen(const char* path, const char* mode);
 
-// Writes the stream's buffer out to the system (a crash of the program then
-// loses nothing) and has the system write the file's data to the disk (a power
-// cut then loses nothing): with wait, returns when the data is on the disk;
-// without, only starts the disk write, so the caller does not wait for the
-// disk. False when a step fails.
-bool plat_file_sync(FILE* f, bool wait);
+// Durability of a file written in steps, without waiting for the disk: hands
+// the stream's buffer to the system now (a crash of the program then loses
+// nothing written so far) and has a worker thread write the file's data to the
+// disk (fdatasync; a power cut then loses nothing handed over before the
+// worker's write began). A request while the worker is still writing is kept
+// and runs when it is done. The caller never waits for the disk. False with
+// *error (an errno value) when handing over failed or an earlier disk write of
+// the worker failed. A file that cannot be synchronised at all (a device or
+// pipe, EINVAL) only has its buffer handed over.
+bool plat_file_sync_background(FILE* f, int* error);
+// Waits for the worker of f, hands over what the stream still holds, writes
+// the file's data to the disk and closes f (always, also on failure). False
+// with *error for the first step that failed, the worker's included.
+bool plat_file_close_synced(FILE* f, int* error);
 
 bool plat_file_exists(const char* path);    // a regular file
 bool plat_folder_exists(const char* path);  // a folder

@@ -18,14 +18,18 @@ const size_t PLAT_NET_MAX_QUEUED = size_t(1) << 20;
 enum PlatConnectResult {
   PLAT_CONNECT_OK,
   PLAT_CONNECT_BAD_ADDRESS,  // the text is no IPv4 address (inet_addr rules)
-  PLAT_CONNECT_FAILED,       // no socket, refused, unreachable
+  PLAT_CONNECT_BAD_PORT,     // the port is not 1 ... 65535
+  PLAT_CONNECT_FAILED,       // no socket, refused, unreachable (the system's error number says which)
   PLAT_CONNECT_TIMED_OUT,    // no answer within the time limit
+  PLAT_CONNECT_STOPPED,      // a stop signal (plat_stop_signal) came during the wait
 };
 
 // Opens a TCP stream to the dotted IPv4 address ip (inet_addr rules: "a.b.c.d"
 // and its shorter forms) and port, waiting at most timeout_ms for the peer.
-// On PLAT_CONNECT_OK *out is the socket; otherwise -1.
-PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out);
+// On PLAT_CONNECT_OK *out is the socket; otherwise -1, and with
+// PLAT_CONNECT_FAILED *error (when given) is the system's error number.
+PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out,
+                                   int* error = nullptr);
 // True when ip is an IPv4 address by the rules plat_net_connect reads it with.
 bool plat_net_address_valid(const char* ip);
 // TCP no-delay (Nagle's algorithm off when on). False when it cannot be set.
@@ -36,6 +40,18 @@ bool plat_net_set_no_delay(PlatSocket s, bool on);
 // PLAT_NET_STALL_MS, or the queue would exceed PLAT_NET_MAX_QUEUED. The caller
 // then closes the socket. The bytes of one call are queued whole or not at all.
 bool plat_net_send(PlatSocket s, const void* data, size_t size);
+// Why a stream failed: the reason of the send or flush that returned false.
+enum PlatNetFailure {
+  PLAT_NET_OK,          // no failure
+  PLAT_NET_CLOSED,      // the peer closed the stream (broken pipe)
+  PLAT_NET_RESET,       // the peer reset the stream
+  PLAT_NET_STALLED,     // the peer took nothing for the stall time while bytes waited
+  PLAT_NET_QUEUE_FULL,  // PLAT_NET_MAX_QUEUED bytes would have waited
+  PLAT_NET_ERROR,       // another error of the system (*error says which)
+};
+// The reason a stream failed, with the system's error number for
+// PLAT_NET_ERROR (when error is given). PLAT_NET_OK for an unknown socket.
+PlatNetFailure plat_net_failure(PlatSocket s, int* error = nullptr);
 // Bytes waiting in the socket's queue.
 size_t plat_net_queued(PlatSocket s);
 // Waits until the queue has gone out; gives up when the peer has taken

@@ -36,6 +36,14 @@ void plat_utc_time(PlatTime* out);
 // Milliseconds since 1970-01-01 00:00:00 UTC.
 int64_t plat_utc_ms_since_epoch();
 
+// SIGINT and SIGTERM as a request to end the drive: the first one only sets
+// a flag that the main loop reads, so the frame in progress, the drive log
+// and the stream finish normally; a second one ends the program at once (the
+// signal's default action), for a program that no longer reaches its loop.
+void plat_catch_stop_signals();
+// The signal number of the first stop request, 0 while there is none.
+int plat_stop_signal();
+
 // Current working directory as a zero-terminated string cut to size - 1
 // characters; returns the length written (0 on failure, out = "").
 size_t plat_current_directory(char* out, size_t size);

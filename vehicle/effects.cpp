@@ -18,6 +18,9 @@ static const float TwoPi = 6.2831855f;
 void clear_effects() {
   SkidRingCount = 0;
   SkidRingNext = 0;
+  // Every entry written now, so the ring's pages are resident from the start
+  // of the drive rather than taken one by one as the marks of hours fill it.
+  for (SkidSegment& s : SkidRing) s = SkidSegment{};
   ParticleCount = 0;
   for (Particle& p : Particles) p.active = 0;
 }

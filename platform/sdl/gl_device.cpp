@@ -207,7 +207,9 @@ static bool gl_buffer_created(GfxBuffer* b) {
   if (!name) return false;
   // Buffer objects are untyped: the copy target leaves the draw bindings alone.
   glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-  glBufferData(GL_COPY_WRITE_BUFFER, b->size, nullptr,
+  // The zeroed copy, not nullptr: the driver then holds every page of its
+  // store from the start instead of taking them as a drive first writes them.
+  glBufferData(GL_COPY_WRITE_BUFFER, b->size, b->data,
                b->usage == PLAT_BUFFER_DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   if (glGetError() != GL_NO_ERROR) {
     glDeleteBuffers(1, &name);

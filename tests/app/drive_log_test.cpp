@@ -7,15 +7,20 @@
 #include "app/frame.h"
 #include "app/session.h"
 #include "app/simulation.h"
+#include "disk_sync_hook.h"
 #include "track/track.h"
+#include "support/gfx_fixture.h"
 #include "support/scripted_input.h"
 #include "support/temp_dir.h"
 #include "vehicle/car_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -24,6 +29,7 @@
 #include <sys/socket.h>
 #include <poll.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -184,6 +190,7 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 struct LogFixture : ::testing::Test {
   TempWorkDir work;
+  DebugCapture debug;
   void SetUp() override {
     set_cars(1);
     LeadCarOn = false;
@@ -260,13 +267,41 @@ std::string logging(int port) {
   return "[Logging]\r\nPort=" + std::to_string(port) + "\r\nIP=127.0.0.1\r\nNagling=0\r\n";
 }
 
-TEST_F(LogFixture, ARefusedConnectionLeavesTheFileAlone) {
-  config(logging(closed_port()));
+TEST_F(LogFixture, ARefusedConnectionLeavesTheFileAloneWithOneLine) {
+  int port = closed_port();
+  config(logging(port));
   open_drive_log();
   EXPECT_EQ(LogSocket, -1);
   write_drive_log();
   close_drive_log();
   EXPECT_EQ(lines_of(read_drive_log(work.dir)).size(), 2u);
+  EXPECT_EQ(debug.text(), "Logging: no connection to 127.0.0.1:" + std::to_string(port) +
+                              ": Connection refused, driving without the network stream\n");
+  EXPECT_FALSE(LogFileFailed);
+}
+
+TEST_F(LogFixture, AnAddressThatCannotBeUsedGivesOneLine) {
+  const struct {
+    const char* settings;
+    const char* line;
+  } cases[] = {
+      {"[Logging]\r\nPort=7000\r\nIP=999.1.1.1\r\n",
+       "Logging: IP \"999.1.1.1\" is no IPv4 address, driving without the network stream\n"},
+      {"[Logging]\r\nPort=7000\r\nIP=recorder\r\n",
+       "Logging: IP \"recorder\" is no IPv4 address, driving without the network stream\n"},
+      {"[Logging]\r\nPort=70000\r\n", "Logging: Port 70000 is not 1 ... 65535, driving without the network stream\n"},
+      {"[Logging]\r\nPort=-5\r\n", "Logging: Port -5 is not 1 ... 65535, driving without the network stream\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    debug.clear();
+    config(c.settings);
+    open_drive_log();
+    EXPECT_EQ(LogSocket, -1);
+    for (int i = 0; i < 3; i++) write_drive_log();
+    close_drive_log();
+    EXPECT_EQ(debug.text(), c.line);
+  }
 }
 
 TEST_F(LogFixture, ARecorderThatClosesEndsTheStreamAndTheFileGoesOnWithoutReconnecting) {
@@ -294,6 +329,15 @@ TEST_F(LogFixture, ARecorderThatClosesEndsTheStreamAndTheFileGoesOnWithoutReconn
   plat_net_close(listener);
   close_drive_log();
   EXPECT_EQ(lines_of(read_drive_log(work.dir)).size(), size_t(1 + lines));
+  // One line for the whole event: who, what, and the records that went out.
+  std::string text = debug.text();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m,
+                               std::regex("Logging: 127\\.0\\.0\\.1:" + std::to_string(port) +
+                                          " (closed|reset) the stream after (\\d+) records, driving on without it\n")))
+      << text;
+  EXPECT_GE(std::stoi(m[2]), 1);
+  EXPECT_LT(std::stoi(m[2]), lines);
 }
 
 TEST_F(LogFixture, ARecorderThatStopsReadingClosesTheStreamAfterTwoSecondsAndTheDriveGoesOn) {
@@ -304,6 +348,9 @@ TEST_F(LogFixture, ARecorderThatStopsReadingClosesTheStreamAfterTwoSecondsAndThe
   config(logging(port));
   open_drive_log();
   ASSERT_GE(LogSocket, 0);
+  // A small send buffer too, so the queue is reached in a few frames also on
+  // a busy machine, long before the stall time.
+  setsockopt(LogSocket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   PlatSocket peer = plat_net_accept(listener);  // accepts and never reads
   auto clock = std::chrono::steady_clock::now;
   auto accepted = clock();
@@ -336,6 +383,14 @@ TEST_F(LogFixture, ARecorderThatStopsReadingClosesTheStreamAfterTwoSecondsAndThe
   plat_net_close(peer);
   plat_net_close(listener);
   EXPECT_EQ(lines_of(read_drive_log(work.dir)).size(), size_t(1 + lines));
+  std::string text = debug.text();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m,
+                               std::regex("Logging: 127\\.0\\.0\\.1:" + std::to_string(port) +
+                                          " took nothing for 2 s, stream closed after (\\d+) records\n")))
+      << text;
+  EXPECT_GT(std::stoi(m[1]), 0);
+  EXPECT_LT(std::stoi(m[1]), lines);
 }
 
 TEST_F(LogFixture, TheFileReachesTheDiskOncePerSecondOfDriveTime) {
@@ -356,6 +411,179 @@ TEST_F(LogFixture, TheFileReachesTheDiskOncePerSecondOfDriveTime) {
   EXPECT_LT(size_before, size_after);
   std::vector<std::string> lines = lines_of(read_file_bytes(name));
   EXPECT_EQ(lines.size(), 102u);
+}
+
+// The records a recorder on a listener receives until the stream ends.
+struct Recorder {
+  PlatSocket listener = -1;
+  int port = 0;
+  std::string received;
+  std::thread reader;
+  Recorder() { listener = plat_net_listen("127.0.0.1", 0, &port); }
+  void start() {
+    reader = std::thread([this] {
+      PlatSocket peer = plat_net_accept(listener);
+      char buffer[4096];
+      long n;
+      while ((n = plat_net_recv(peer, buffer, sizeof buffer)) > 0) received.append(buffer, size_t(n));
+      plat_net_close(peer);
+    });
+  }
+  size_t records() {
+    if (reader.joinable()) reader.join();
+    return size_t(std::count(received.begin(), received.end(), '\0'));
+  }
+  ~Recorder() {
+    if (reader.joinable()) reader.join();
+    plat_net_close(listener);
+  }
+};
+
+// The drive log names of the next seconds of local time, each taken by what
+// make puts there.
+template <typename Make>
+void take_log_names(int seconds, Make make) {
+  time_t now = time(nullptr);
+  for (int k = -1; k <= seconds; k++) {
+    time_t t = now + k;
+    tm local;
+    localtime_r(&t, &local);
+    PlatTime p = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
+                  local.tm_hour, local.tm_min, local.tm_sec, 0};
+    char name[64];
+    drive_log_file_name(p, name, sizeof name);
+    make(std::string(name));
+  }
+}
+
+TEST_F(LogFixture, ALogFileThatCannotBeCreatedGivesOneLineAndTheStreamStillGoesOut) {
+  Recorder recorder;
+  config(logging(recorder.port));
+  recorder.start();
+  take_log_names(3, [](const std::string& name) { std::filesystem::create_directory(name); });
+  open_drive_log();
+  EXPECT_EQ(LogFile, nullptr);
+  EXPECT_TRUE(LogFileFailed);
+  for (int i = 0; i < 50; i++) {
+    write_drive_log();
+    advance_drive_log_clock(10);
+  }
+  close_drive_log();
+  EXPECT_EQ(recorder.records(), 50u) << "the stream goes out without the file";
+  EXPECT_TRUE(std::regex_match(debug.text(), std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot create it: )"
+                                                       R"(Is a directory; the drive goes on without the file\n)")))
+      << debug.text();
+  EXPECT_TRUE(LogFileFailed) << "until the next drive";
+}
+
+TEST_F(LogFixture, AFullDiskGivesUpTheFileWithOneLineAndTheStreamGoesOn) {
+  Recorder recorder;
+  config(logging(recorder.port));
+  recorder.start();
+  take_log_names(3, [](const std::string& name) { ASSERT_EQ(symlink("/dev/full", name.c_str()), 0); });
+  open_drive_log();
+  ASSERT_NE(LogFile, nullptr) << "/dev/full opens; its writes fail";
+  // Three seconds of 10 ms frames: the first hand-over to the system fails.
+  for (int i = 0; i < 300; i++) {
+    write_drive_log();
+    advance_drive_log_clock(10);
+  }
+  EXPECT_EQ(LogFile, nullptr);
+  EXPECT_TRUE(LogFileFailed);
+  close_drive_log();
+  EXPECT_EQ(recorder.records(), 300u);
+  EXPECT_TRUE(std::regex_match(debug.text(), std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot write: )"
+                                                       R"(No space left on device; the drive goes on without the file\n)")))
+      << debug.text();
+}
+
+TEST_F(LogFixture, AFileThatFailsOnlyAtTheEndSaysItsLastLinesAreLost) {
+  config("");
+  take_log_names(3, [](const std::string& name) { ASSERT_EQ(symlink("/dev/full", name.c_str()), 0); });
+  open_drive_log();
+  ASSERT_NE(LogFile, nullptr);
+  write_drive_log();  // within the first second: still in the stream's buffer
+  EXPECT_FALSE(LogFileFailed);
+  close_drive_log();
+  EXPECT_TRUE(LogFileFailed);
+  EXPECT_TRUE(std::regex_match(debug.text(), std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot write: )"
+                                                       R"(No space left on device; its last lines are lost\n)")))
+      << debug.text();
+}
+
+TEST_F(LogFixture, EachSecondOfLinesGoesToTheDiskWhileTheFrameGoesOn) {
+  config("");
+  open_drive_log();
+  ASSERT_NE(LogFile, nullptr);
+  clear_disk_sync_calls();
+  // A disk that takes its time: no frame may wait for it.
+  hold_disk_syncs(true);
+  for (int i = 0; i <= 100; i++) {
+    write_drive_log();
+    advance_drive_log_clock(10);
+  }
+  // The 101st line, a second after the first, went to the system with the
+  // lines before it, and a worker thread has asked the disk to keep them.
+  std::vector<DiskSyncCall> calls;
+  for (int wait = 0; wait < 200 && calls.empty(); wait++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    calls = disk_sync_calls();
+  }
+  ASSERT_FALSE(calls.empty()) << "the first second's lines were not written to the disk";
+  EXPECT_NE(calls[0].caller, std::this_thread::get_id()) << "the frame waited for the disk";
+  int64_t first_sync_size = calls[0].size;
+  // More frames while the disk is busy: they go on, and the next request waits its turn.
+  for (int i = 0; i < 100; i++) {
+    write_drive_log();
+    advance_drive_log_clock(10);
+  }
+  EXPECT_EQ(disk_sync_calls().size(), 1u);
+  hold_disk_syncs(false);
+  // The teardown waits for the worker and leaves everything on the disk.
+  close_drive_log();
+  calls = disk_sync_calls();
+  ASSERT_GE(calls.size(), 2u);
+  std::string text = read_drive_log(work.dir);
+  EXPECT_EQ(lines_of(text).size(), 202u);
+  size_t header_and_101_lines = 0;
+  for (int i = 0; i < 102; i++) header_and_101_lines = text.find("\r\n", header_and_101_lines) + 2;
+  EXPECT_EQ(first_sync_size, int64_t(header_and_101_lines));
+  EXPECT_EQ(calls.back().size, int64_t(text.size()));
+  EXPECT_FALSE(LogFileFailed);
+}
+
+// A listener whose accept queue is full: connection requests get no answer.
+struct SilentRecorder {
+  PlatSocket listener = -1;
+  int port = 0;
+  std::vector<PlatSocket> waiting;
+  SilentRecorder() {
+    listener = plat_net_listen("127.0.0.1", 0, &port);
+    for (int i = 0; i < 8; i++) {
+      PlatSocket s = -1;
+      if (plat_net_connect("127.0.0.1", port, 300, &s) != PLAT_CONNECT_OK) break;
+      waiting.push_back(s);
+    }
+  }
+  ~SilentRecorder() {
+    for (PlatSocket s : waiting) plat_net_close(s);
+    plat_net_close(listener);
+  }
+};
+
+TEST_F(LogFixture, TheClockIsReadAfterTheConnectWaitedForTheRecorder) {
+  SilentRecorder recorder;
+  config(logging(recorder.port));
+  int64_t before = plat_utc_ms_since_epoch();
+  open_drive_log();
+  int64_t after = plat_utc_ms_since_epoch();
+  EXPECT_EQ(LogSocket, -1);
+  EXPECT_GE(after - before, int64_t(LogConnectTimeoutMs) - 100) << "the connect waited";
+  // The first frame's stamp is the time of that frame, not of the start of the wait.
+  EXPECT_GE(LogClock, after - 50);
+  EXPECT_LE(LogClock, after);
+  EXPECT_NE(debug.text().find("no answer from 127.0.0.1:" + std::to_string(recorder.port) + " within 10 s"),
+            std::string::npos);
 }
 
 TEST_F(LogFixture, FreeCameraWritesNoLinesWhileTheClockAdvances) {

@@ -1,6 +1,6 @@
 // The built program driving the sample world headless: the drive log and the
 // record stream at the recorder, a recorded drive replayed, the controller
-// listing.
+// listing; a full disk, a stop signal and a recorder that never answers.
 #include "platform/plat_net.h"
 #include "support/temp_dir.h"
 
@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -230,6 +234,160 @@ TEST(Drive, SteeringLeftMovesXposToTheLeftNegative) {
   ASSERT_EQ(s.size(), 700u);
   EXPECT_LT(std::fabs(s[498].xpos), 0.5);
   EXPECT_LT(s[699].xpos, s[498].xpos - 1.0);
+}
+
+}  // namespace
+
+// What the recording path does when something goes wrong, seen from outside:
+// the debug output, the exit status, the log file and the recorder's bytes.
+namespace {
+
+// A recorder on loopback in this process: takes one connection and keeps
+// every byte until the simulator closes the stream.
+struct LoopbackRecorder {
+  PlatSocket listener = -1;
+  int port = 0;
+  std::string received;
+  std::thread reader;
+  LoopbackRecorder() {
+    listener = plat_net_listen("127.0.0.1", 0, &port);
+    reader = std::thread([this] {
+      PlatSocket peer = plat_net_accept(listener);
+      char buffer[65536];
+      long n;
+      while ((n = plat_net_recv(peer, buffer, sizeof buffer)) > 0) received.append(buffer, size_t(n));
+      plat_net_close(peer);
+    });
+  }
+  // Records of the ended stream, each ending in a line feed and a zero byte.
+  std::vector<std::string> records() {
+    if (reader.joinable()) reader.join();
+    return split(received, std::string("\n") + '\0');
+  }
+  ~LoopbackRecorder() {
+    if (reader.joinable()) {
+      // No connection came: wake the accept.
+      PlatSocket s = -1;
+      plat_net_connect("127.0.0.1", port, 1000, &s);
+      plat_net_close(s);
+      reader.join();
+    }
+    plat_net_close(listener);
+  }
+};
+
+// The drive log names of the next seconds of local time, each made a link to
+// /dev/full: the file opens, and its first write to the system fails.
+void fill_log_names_with_full_disks(const World& w, int seconds) {
+  time_t now = time(nullptr);
+  for (int k = -1; k <= seconds; k++) {
+    time_t t = now + k;
+    tm local;
+    localtime_r(&t, &local);
+    char name[64];
+    strftime(name, sizeof name, "%y%m%d_%H%M%S.txt", &local);
+    symlink("/dev/full", w.file(name).c_str());
+  }
+}
+
+TEST(DriveLogProgram, AFullDiskEndsWithStatus3AndOneLineWhileTheStreamGoesOut) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  LoopbackRecorder recorder;
+  w.set_config("Port=0", "Port=" + std::to_string(recorder.port));
+  fill_log_names_with_full_disks(w, 20);
+  EXPECT_EQ(w.run("--headless --fixed-frame-ms 10 --frames 300"), 3) << read_file_bytes(w.file("out.txt"));
+  EXPECT_EQ(recorder.records().size(), 300u);
+  std::string out = read_file_bytes(w.file("out.txt"));
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(out, m, std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot write: No space left on device; the drive goes on without the file\n)")))
+      << out;
+  EXPECT_EQ(out.find("Drive log", size_t(m.position(0)) + 1), std::string::npos) << "one line only";
+  EXPECT_NE(out.find("Exiting..."), std::string::npos) << "the program shut down as usual";
+}
+
+TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {
+  ASSERT_FALSE(sample_world().empty());
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    World w;
+    LoopbackRecorder recorder;
+    w.set_config("Port=0", "Port=" + std::to_string(recorder.port));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string command = "cd '" + w.path + "' && exec " + DT_BIN_DIR +
+                            "/drivetest --headless --fixed-frame-ms 10 --frames 100000000 >out.txt 2>&1";
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Stop it while it drives: once its log has a few seconds of lines.
+    for (int i = 0; i < 3000; i++) {
+      std::vector<std::string> logs = w.logs();
+      if (!logs.empty() && read_file_bytes(logs[0]).size() > 20000) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, signal_number);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    std::string out = read_file_bytes(w.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself\n" << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << out;
+    EXPECT_NE(out.find("Stop signal " + std::to_string(signal_number) + " (" + strsignal(signal_number) +
+                       "): the drive ends after this frame\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Exiting..."), std::string::npos) << out;
+
+    // The log ends with a whole line, and the recorder has every line's record.
+    std::vector<std::string> logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    std::string text = read_file_bytes(logs[0]);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> lines = split(text, "\r\n");
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_EQ(fields(lines.back()).size(), 7u) << lines.back();
+    std::vector<std::string> records = recorder.records();
+    ASSERT_EQ(records.size(), lines.size() - 1);
+    EXPECT_EQ(fields(records.back())[0], fields(lines.back())[0]);
+  }
+}
+
+TEST(DriveLogProgram, AfterARecorderThatNeverAnswersTheTimeStampsAreTheWallClock) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  // A listener whose accept queue is full: the connect waits its 10 s.
+  int port = 0;
+  PlatSocket listener = plat_net_listen("127.0.0.1", 0, &port);
+  std::vector<PlatSocket> waiting;
+  for (int i = 0; i < 8; i++) {
+    PlatSocket s = -1;
+    if (plat_net_connect("127.0.0.1", port, 300, &s) != PLAT_CONNECT_OK) break;
+    waiting.push_back(s);
+  }
+  w.set_config("Port=0", "Port=" + std::to_string(port));
+  auto utc_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  int64_t started = utc_ms();
+  // Real frames, so the stamps must follow the wall clock frame by frame.
+  w.write("s.txt", "frame 200 keydown 0x01\n");
+  EXPECT_EQ(w.run("--headless --script s.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  int64_t ended = utc_ms();
+  for (PlatSocket s : waiting) plat_net_close(s);
+  plat_net_close(listener);
+
+  std::string out = read_file_bytes(w.file("out.txt"));
+  EXPECT_NE(out.find("no answer from 127.0.0.1:" + std::to_string(port) + " within 10 s"), std::string::npos) << out;
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
+  ASSERT_EQ(lines.size(), 201u);
+  int64_t first = std::stoll(fields(lines[1])[0]), last = std::stoll(fields(lines.back())[0]);
+  EXPECT_GE(first, started + 10000) << "the first frame came after the 10 s wait";
+  EXPECT_LE(last, ended);
 }
 
 }  // namespace

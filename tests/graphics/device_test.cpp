@@ -3,11 +3,13 @@
 // the refused set-up without a fitting depth format.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "graphics/device.h"
 #include "support/gfx_fixture.h"
@@ -204,4 +206,41 @@ TEST_F(DeviceTest, ReleaseIsSafeAfterAFailedSetUp) {
   release_graphics();
   release_graphics();
   EXPECT_FALSE(plat_gfx_device_ready());
+}
+
+namespace {
+
+// Pages of [block, block + bytes) that lie wholly inside it, and how many of
+// them are resident.
+struct Residency {
+  size_t pages = 0, resident = 0;
+};
+Residency residency(const void* block, size_t bytes) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+  Residency r;
+  if (end <= first) return r;
+  r.pages = (end - first) / page;
+  std::vector<unsigned char> in_core(r.pages);
+  if (mincore(reinterpret_cast<void*>(first), end - first, in_core.data()) != 0) return r;
+  for (unsigned char c : in_core) r.resident += c & 1;
+  return r;
+}
+
+}  // namespace
+
+// A drive writes the vertex batches a little further each frame; memory that
+// became resident only as it was first written grew the program for hours.
+TEST_F(DeviceTest, TheVertexBatchesAreResidentFromTheStart) {
+  ASSERT_TRUE(init_graphics(800, 600));
+  for (const DynamicBatch* b : {&WorldBatch, &ScreenBatch}) {
+    ASSERT_NE(b->buffer, nullptr);
+    void* data = plat_lock_vertex_buffer(b->buffer, 0, 0, PLAT_LOCK_READ_ONLY);
+    ASSERT_NE(data, nullptr);
+    Residency r = residency(data, size_t(b->capacity) * b->stride);
+    plat_unlock_vertex_buffer(b->buffer);
+    EXPECT_GT(r.pages, 100u);
+    EXPECT_EQ(r.resident, r.pages);
+  }
 }

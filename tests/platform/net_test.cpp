@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -35,14 +36,18 @@ TEST(Net, ConnectResults) {
       {"", refused, PLAT_CONNECT_BAD_ADDRESS},
       {"127.0.0.1", refused, PLAT_CONNECT_FAILED},
       {"127.1", refused, PLAT_CONNECT_FAILED},  // inet_addr's short form reaches the same address
-      {"127.0.0.1", 0, PLAT_CONNECT_FAILED},
-      {"127.0.0.1", 70000, PLAT_CONNECT_FAILED},
+      {"127.0.0.1", 0, PLAT_CONNECT_BAD_PORT},
+      {"127.0.0.1", -1, PLAT_CONNECT_BAD_PORT},
+      {"127.0.0.1", 70000, PLAT_CONNECT_BAD_PORT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ip << ":" << c.port);
     PlatSocket s = 123;
-    EXPECT_EQ(plat_net_connect(c.ip, c.port, 1000, &s), c.expected);
+    int error = -1;
+    EXPECT_EQ(plat_net_connect(c.ip, c.port, 1000, &s, &error), c.expected);
     EXPECT_EQ(s, -1);
+    // A refusal says so, for the caller's message.
+    EXPECT_EQ(error, c.expected == PLAT_CONNECT_FAILED ? ECONNREFUSED : 0);
   }
 }
 
@@ -138,6 +143,23 @@ TEST(Net, AQueueAboveOneMebibyteFailsTheStream) {
   EXPECT_FALSE(ok);
   EXPECT_GT(queued_before + chunk.size(), PLAT_NET_MAX_QUEUED) << "failed by the size rule after " << sends << " sends";
   EXPECT_LE(plat_net_queued(c.client), PLAT_NET_MAX_QUEUED);
+  EXPECT_EQ(plat_net_failure(c.client), PLAT_NET_QUEUE_FULL);
+}
+
+TEST(Net, APeerThatTakesNothingForTwoSecondsIsAStall) {
+  Connection c(4096);
+  ASSERT_GE(c.server, 0);
+  EXPECT_EQ(plat_net_failure(c.client), PLAT_NET_OK);
+  // Fill the kernel's buffers, then wait out the stall time.
+  std::string chunk(4096, 'x');
+  while (plat_net_queued(c.client) == 0 && plat_net_send(c.client, chunk.data(), chunk.size())) {
+  }
+  ASSERT_GT(plat_net_queued(c.client), 0u);
+  // A small record every 10 ms until the stream fails (within 2 s and a bit).
+  auto t0 = std::chrono::steady_clock::now();
+  while (plat_net_send(c.client, "x", 1) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(plat_net_failure(c.client), PLAT_NET_STALLED);
 }
 
 TEST(Net, APeerThatClosesFailsASendSoon) {
@@ -152,6 +174,25 @@ TEST(Net, APeerThatClosesFailsASendSoon) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_LT(sends, 100);
+  // The peer's close answers the next bytes with a reset: either is the peer's doing.
+  PlatNetFailure why = plat_net_failure(c.client);
+  EXPECT_TRUE(why == PLAT_NET_CLOSED || why == PLAT_NET_RESET) << why;
+}
+
+TEST(Net, APeerThatResetsTheStreamIsAReset) {
+  Connection c;
+  ASSERT_GE(c.server, 0);
+  // Closing with unread bytes, or with a zero linger time, sends a reset.
+  linger hard = {1, 0};
+  setsockopt(c.server, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  plat_net_close(c.server);
+  c.server = -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const char record[] = "1\t0.00\t0.00\t0.0\t0.0\t0\t0\t0\t1\n";
+  int sends = 0;
+  while (sends < 100 && plat_net_send(c.client, record, sizeof record)) sends++;
+  EXPECT_LT(sends, 100);
+  EXPECT_EQ(plat_net_failure(c.client), PLAT_NET_RESET);
 }
 
 TEST(Net, NoDelayOption) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,23 @@ TEST(SkidRing, CommitsOnlyOpenSegmentsAndAlwaysClearsTheState) {
   EXPECT_EQ(m.state, 0);
   EXPECT_EQ(SkidRingCount, 1);
   EXPECT_EQ(SkidRing[0].normal[0], 5.0f);
+}
+
+// The ring fills over hours of tyre marks; pages that became resident only
+// as the marks reached them grew the program's memory for as long.
+TEST(SkidRing, ClearingMakesTheWholeRingResident) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (reinterpret_cast<uintptr_t>(SkidRing) + page - 1) / page * page;
+  uintptr_t end = (reinterpret_cast<uintptr_t>(SkidRing) + sizeof SkidRing) / page * page;
+  ASSERT_GT(end, first);
+  // Hand the ring's own pages back to the system, as they are before a drive.
+  ASSERT_EQ(madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED), 0);
+  clear_effects();
+  std::vector<unsigned char> in_core((end - first) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(first), end - first, in_core.data()), 0);
+  size_t resident = 0;
+  for (unsigned char c : in_core) resident += c & 1;
+  EXPECT_EQ(resident, in_core.size());
 }
 
 TEST(SkidRing, A4097thSegmentOverwritesTheOldestInOrder) {
