@@ -69,8 +69,31 @@ static void set_marker(int32_t marker) {
 
 static bool is_numpad_digit(int32_t vk) { return vk >= PLAT_VK_NUMPAD0 && vk <= PLAT_VK_NUMPAD0 + 9; }
 
+// Virtual-key code of F5 (F1 ... F12 are consecutive).
+static const int32_t VkF5 = PLAT_VK_F1 + 4;
+
+// The commands of the flag keys V, P, F5, D and R: once per press, on the
+// press's first key-down, so that a key pressed and released within one slow
+// frame still acts and a held key's auto-repeats do nothing.
+static void flag_key_command(int32_t vk) {
+  switch (vk) {
+    case 'V': toggle_free_camera(); break;
+    case 'P': save_screenshot(); break;
+    case VkF5:
+      if (game_controller_connected()) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+      break;
+    case 'D': DebugTextOn = !DebugTextOn; break;
+    case 'R':
+      put_car_back_on_road();
+      EngineSoundRestart = true;
+      break;
+    default: break;
+  }
+}
+
 // The commands of one key-down message.
 static void key_down_command(const KeyMessage& m) {
+  if (!m.repeat) flag_key_command(m.code);
   // Ctrl held (as the key messages fetched up to this one had it) adds 10.
   if (is_numpad_digit(m.code)) set_marker(m.code - PLAT_VK_NUMPAD0 + (m.ctrl_held ? 10 : 0));
   if (!EditorOn) return;
@@ -129,24 +152,10 @@ static void key_commands() {
   }
 }
 
-// The commands of the watched keys newly pressed at this poll.
-static void flag_key_commands() {
-  const uint32_t pressed = keys_pressed();
-  if (pressed & KEY_FLAG_V) toggle_free_camera();
-  if (pressed & KEY_FLAG_P) save_screenshot();
-  if (pressed & KEY_FLAG_F5) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
-  if (pressed & KEY_FLAG_D) DebugTextOn = !DebugTextOn;
-  if (pressed & KEY_FLAG_R) {
-    put_car_back_on_road();
-    EngineSoundRestart = true;
-  }
-}
-
 void handle_commands() {
   if (AccelTestOn) {
     CarState* car = viewed_car();
     step_accel_measurement(car ? car->speed : 0.0f, FrameTime);
   }
   if (KeyEvent) key_commands();
-  flag_key_commands();
 }

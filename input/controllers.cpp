@@ -253,3 +253,5 @@ void release_controllers() {
 
 uint32_t keys_pressed() { return Controller.KeyFlagsChanged & Controller.KeyFlags & 0xFFFFu; }
 uint32_t keys_released() { return Controller.KeyFlagsChanged & ~Controller.KeyFlags & 0xFFFFu; }
+
+bool game_controller_connected() { return GameController >= 0; }

@@ -91,3 +91,6 @@ void release_controllers();
 // Watched keys newly pressed or released in the last poll (bits of the low 16).
 uint32_t keys_pressed();
 uint32_t keys_released();
+
+// True while a game controller is open (F5 switches InputMode only then).
+bool game_controller_connected();

@@ -218,6 +218,7 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   if (dik <= 0 || dik > 255) return;
   plat_record_event("%s 0x%02X", down ? "keydown" : "keyup", unsigned(dik));
   bool alt_before = Keyboard[0x38] || Keyboard[0xB8];
+  bool was_down = Keyboard[dik] != 0;
   Keyboard[dik] = down ? 0x80 : 0;
   int vk = plat_vk_from_dik(dik);
   if (vk == 0) return;
@@ -226,7 +227,7 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   uint32_t lparam = 1u | uint32_t(dik & 0x7F) << 16;
   if (dik & 0x80) lparam |= 1u << 24;  // extended key
   if (alt_before) lparam |= 1u << 29;
-  if (repeat || !down) lparam |= 1u << 30;  // the key was down before
+  if (repeat || was_down || !down) lparam |= 1u << 30;  // the key was down before
   if (!down) lparam |= 1u << 31;
   uint32_t message = down ? (system_key ? PLAT_WM_SYSKEYDOWN : PLAT_WM_KEYDOWN)
                           : (system_key ? PLAT_WM_SYSKEYUP : PLAT_WM_KEYUP);

@@ -11,6 +11,9 @@
 void plat_funnel_key(int dik, bool down, bool repeat);
 // Queues a message for the window (dropped when the queue is full).
 void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A key-down message of virtual-key code vk alone, without a key going down
+// in the keyboard state (the script's "vkey").
+void plat_funnel_vkey(int vk);
 void plat_funnel_mouse_motion(int32_t dx, int32_t dy);
 void plat_funnel_mouse_button(int index, bool down);  // index 0 ... 3
 void plat_funnel_axis(int index, int32_t raw);        // index 0 ... 7, raw 0 ... 65535

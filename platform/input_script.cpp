@@ -340,7 +340,7 @@ static void deliver(const ScriptEvent& ev) {
   switch (ev.type) {
     case EV_KEYDOWN: plat_funnel_key(ev.a, true, false); break;
     case EV_KEYUP: plat_funnel_key(ev.a, false, false); break;
-    case EV_VKEY: plat_funnel_message(PLAT_WM_KEYDOWN, uintptr_t(ev.a), 1); break;
+    case EV_VKEY: plat_funnel_vkey(ev.a); break;
     case EV_CHAR: plat_funnel_message(PLAT_WM_CHAR, uintptr_t(ev.a), 1); break;
     case EV_AXIS: plat_funnel_axis(ev.a, ev.b); break;
     case EV_MOUSE: plat_funnel_mouse_motion(ev.a, ev.b); break;

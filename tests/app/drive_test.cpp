@@ -115,6 +115,40 @@ TEST(Drive, ARecordedHeadlessDriveReplaysToTheSameLog) {
   EXPECT_TRUE(original == replayed);
 }
 
+// A scripted drive whose virtual-key messages (numpad markers, with Ctrl
+// held for + 10) are recorded with the rest of its input: the recording
+// replays to the same log, markers included.
+TEST(Drive, TheRecordingOfAScriptedDriveKeepsItsVirtualKeyMessages) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt",
+          "frame 1 axis y 0\n"
+          "frame 50 vkey 0x65\n"                                     // numpad 5: marker 5
+          "frame 80 keydown 0x9D\nframe 81 vkey 0x65\nframe 82 keyup 0x9D\n"  // Right Ctrl + numpad 5: 15
+          "frame 120 vkey 0x60\n"                                    // numpad 0: marker 0
+          "frame 150 keydown 0x01\n");
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::filesystem::rename(logs[0], w.file("original.log"));
+  std::string rec = read_file_bytes(w.file("rec.txt"));
+  for (const char* line : {"frame 50 vkey 0x65\n", "frame 81 vkey 0x65\n", "frame 120 vkey 0x60\n"})
+    EXPECT_NE(rec.find(line), std::string::npos) << line;
+
+  ASSERT_EQ(w.run("--headless --script rec.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::string original = read_file_bytes(w.file("original.log"));
+  std::vector<std::string> lines = split(original, "\r\n");
+  ASSERT_EQ(lines.size(), 151u);
+  const struct {
+    int frame, marker;
+  } markers[] = {{49, 0}, {50, 5}, {80, 5}, {81, 15}, {119, 15}, {120, 0}};
+  for (const auto& m : markers) EXPECT_EQ(fields(lines[size_t(m.frame)])[6], std::to_string(m.marker)) << m.frame;
+  EXPECT_TRUE(original == read_file_bytes(logs[0])) << "the replayed log differs";
+}
+
 int free_port() {
   int port = 0;
   PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
