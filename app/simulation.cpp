@@ -1,5 +1,5 @@
 // One simulation step, in its order: controls, motion, start release, the
-// drive log line, respawns. A HOOK names another subsystem's call at its place.
+// drive log line, respawns.
 #include "app/simulation.h"
 
 #include "app/autopilot.h"

@@ -47,7 +47,15 @@ struct DynamicBatch {
   int32_t first;      // first vertex of the current batch
   int32_t count;      // vertices in the current batch
 };
-// Screen vertices, 32 bytes (PLAT_VERTEX_SCREEN), 524288 bytes.
+// A pre-transformed screen vertex (PLAT_VERTEX_SCREEN): pixels, z 0 ... 1,
+// rhw the reciprocal of the view depth.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 32);
+// Screen vertices, 32 bytes, 524288 bytes.
 extern DynamicBatch ScreenBatch;
 // World vertices, 24 bytes (PLAT_VERTEX_WORLD), 889344 bytes.
 extern DynamicBatch WorldBatch;
