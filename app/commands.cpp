@@ -80,7 +80,7 @@ static void flag_key_command(int32_t vk) {
     case 'V': toggle_free_camera(); break;
     case 'P': save_screenshot(); break;
     case VkF5:
-      if (game_controller_connected()) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+      if (game_controller_open()) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
       break;
     case 'D': DebugTextOn = !DebugTextOn; break;
     case 'R':
