@@ -151,10 +151,12 @@ void init_controllers() {
   SeenDeviceChanges = plat_input_device_changes();
 }
 
+static void rest_axes() { Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f; }
+
 // The game controller is gone (unplugged, or its reads fail): it is closed,
-// and in controller mode the axes rest as if the driver let go: no
-// accelerator, no brake, the steering centred. The keyboard keeps working
-// (F5 hands it the driving).
+// and in controller mode the axes rest as if the driver let go (no
+// accelerator, no brake, the steering centred; poll_controllers keeps them
+// there). The keyboard keeps working: F5 hands it the driving.
 static void lose_controller() {
   debug_printf("Game controller \"%s\" lost: no accelerator, no brake, steering centred until it is back\n",
                ControllerDevice.product_name);
@@ -162,8 +164,6 @@ static void lose_controller() {
   plat_input_close(GameController);
   GameController = -1;
   ControllerLost = true;
-  if (Controller.InputMode != INPUT_MODE_KEYBOARD)
-    Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
 }
 
 // After a device came or went: the controller the start-up rules choose now,
@@ -290,6 +290,8 @@ void poll_controllers(float frame_time) {
     if (r != PLAT_INPUT_OK) lose_controller();
     else if (Controller.InputMode != INPUT_MODE_KEYBOARD) controller_axes(joy);
   }
+  // Handed back to the wheel (F5) while it is away: still nobody drives.
+  if (ControllerLost && Controller.InputMode != INPUT_MODE_KEYBOARD) rest_axes();
 
   Controller.KeyFlagsChanged = previous ^ Controller.KeyFlags;
 }

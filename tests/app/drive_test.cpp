@@ -48,8 +48,8 @@ struct World {
     c.replace(at, from.size(), to);
     write("Config.ini", c);
   }
-  int run(const std::string& args, const std::string& output = "out.txt") const {
-    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/drivetest " + args + " >" + output + " 2>&1";
+  int run(const std::string& args, const std::string& output = "out.txt", const std::string& program = "drivetest") const {
+    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/" + program + " " + args + " >" + output + " 2>&1";
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -147,6 +147,67 @@ TEST(Drive, TheRecordingOfAScriptedDriveKeepsItsVirtualKeyMessages) {
   } markers[] = {{49, 0}, {50, 5}, {80, 5}, {81, 15}, {119, 15}, {120, 0}};
   for (const auto& m : markers) EXPECT_EQ(fields(lines[size_t(m.frame)])[6], std::to_string(m.marker)) << m.frame;
   EXPECT_TRUE(original == read_file_bytes(logs[0])) << "the replayed log differs";
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// The wheel unplugged mid-drive with the accelerator down (the script's
+// "unplug"), plugged back in 4 s later: one line each; while it is away the
+// car coasts, the log goes on line by line and the arrows drive after F5;
+// back, the pedal drives again. Both programs, each with its pedal axis.
+TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
+  ASSERT_FALSE(sample_world().empty());
+  for (const char* program : {"drivetest", "drivetest_slider"}) {
+    SCOPED_TRACE(program);
+    const std::string pedal = std::string(program) == "drivetest" ? "y" : "slider";
+    World w;
+    w.set_config("Value=60", "Value=0");  // [MaxSpeed]: none
+    w.write("s.txt", "frame 1 axis " + pedal + " 0\n"  // full accelerator
+                     "frame 300 unplug\n"
+                     "frame 500 keydown 0x3F\nframe 500 keydown 0xC8\n"  // F5: the arrows drive; Up
+                     "frame 501 keyup 0x3F\nframe 600 keyup 0xC8\n"
+                     "frame 600 keydown 0x3F\nframe 601 keyup 0x3F\n"  // F5: the wheel's turn again
+                     "frame 700 plug\nframe 700 axis " + pedal + " 0\n"
+                     "frame 900 keydown 0x01\n");
+    ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt", "out.txt", program), 0)
+        << read_file_bytes(w.file("out.txt"));
+    const std::string out = read_file_bytes(w.file("out.txt"));
+    EXPECT_EQ(count_of(out, "Game controller \"Scripted Wheel\" lost: no accelerator, no brake, steering centred"), 1u)
+        << out;
+    EXPECT_EQ(count_of(out, "Game controller \"Scripted Wheel\" is back\n"), 1u) << out;
+    std::vector<std::string> logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
+    ASSERT_EQ(lines.size(), 901u);
+    std::vector<double> speed(901, 0.0);
+    for (size_t f = 1; f <= 900; f++) {
+      std::vector<std::string> now = fields(lines[f]);
+      speed[f] = std::stod(now[3]);
+      if (f > 1) EXPECT_EQ(std::stoll(now[0]) - std::stoll(fields(lines[f - 1])[0]), 10) << "frame " << f;
+    }
+    // Gaining while driven, losing (coasting) while nobody drives.
+    const struct {
+      int from, to;
+      bool gains;
+    } spans[] = {{250, 300, true}, {310, 500, false}, {520, 600, true}, {620, 700, false}, {720, 900, true}};
+    for (const auto& sp : spans)
+      EXPECT_EQ(speed[size_t(sp.to)] > speed[size_t(sp.from)], sp.gains)
+          << "frames " << sp.from << " ... " << sp.to << ": " << speed[size_t(sp.from)] << " -> " << speed[size_t(sp.to)];
+
+    // The recording keeps the wheel going and coming back: it replays to the same log.
+    const std::string rec = read_file_bytes(w.file("rec.txt"));
+    EXPECT_NE(rec.find("frame 300 unplug\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("frame 700 plug\n"), std::string::npos) << rec;
+    std::filesystem::rename(logs[0], w.file("original.log"));
+    ASSERT_EQ(w.run("--headless --script rec.txt", "replay.txt", program), 0) << read_file_bytes(w.file("replay.txt"));
+    logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(read_file_bytes(w.file("original.log")) == read_file_bytes(logs[0])) << "the replayed log differs";
+  }
 }
 
 int free_port() {
