@@ -273,6 +273,29 @@ TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
       << out;
 }
 
+// The listing follows devices as they go and come: the scripted wheel
+// unplugged, then plugged in again, each time a new list with the wheel
+// chosen anew. Escape arrives on standard input after a second.
+TEST(Drive, ListControllersShowsDevicesAsTheyGoAndCome) {
+  TempDir dir;
+  dir.write("s.txt", "frame 0 axis x 1234\nframe 5 unplug\nframe 10 plug\n");
+  std::string command = "cd '" + dir.path.string() + "' && (sleep 1; printf '\\033') | " + DT_BIN_DIR +
+                        "/drivetest --headless --list-controllers --script s.txt >out.txt 2>&1";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string out = read_file_bytes(dir.file("out.txt"));
+  const std::string wheel = "#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\nWheel: #2 Scripted Wheel.";
+  size_t first = out.find(wheel);
+  size_t gone = out.find("\nDevices changed:\n#0: Mouse (Mouse), mouse, 0 axes\n#1: Keyboard (Keyboard), keyboard, 0 axes\n"
+                         "No wheel: ", first);
+  size_t back = out.find("\nDevices changed:\n#0: Mouse", gone + 1);
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(gone, std::string::npos) << out;
+  ASSERT_NE(back, std::string::npos) << out;
+  EXPECT_NE(out.find(wheel, back), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "Devices changed:"), 2u) << out;
+}
+
 }  // namespace
 
 namespace {
