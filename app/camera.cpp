@@ -39,11 +39,6 @@ void toggle_free_camera() {
     for (int k = 0; k < 3; k++) FreeCamTarget[k] = Cars[0].pos[k];
 }
 
-static void set_camera(const float pos[3], const float orient[9]) {
-  for (int k = 0; k < 3; k++) Camera.CameraPos[k] = pos[k];
-  for (int k = 0; k < 9; k++) Camera.CameraOrient[k] = orient[k];
-}
-
 // Drags the anchor behind the car to distance d, at the car's height, and
 // looks from it (raised by h) horizontally towards the car. Only the anchor's
 // distance is reset, not its direction, so in curves it swings in late.

@@ -15,6 +15,7 @@
 #include "input/window_messages.h"
 #include "platform/plat_window.h"
 #include "vehicle/car_state.h"
+#include "sound/mixer.h"
 
 float MarkerShowTime = 0.0f;
 bool DebugTextOn = false;
@@ -80,12 +81,12 @@ static void flag_key_command(int32_t vk) {
     case 'V': toggle_free_camera(); break;
     case 'P': save_screenshot(); break;
     case VkF5:
-      if (game_controller_open()) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+      if (game_controller_open()) toggle_input_mode();
       break;
     case 'D': DebugTextOn = !DebugTextOn; break;
     case 'R':
       put_car_back_on_road();
-      EngineSoundRestart = true;
+      sound_restart_engine();
       break;
     default: break;
   }

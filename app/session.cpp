@@ -26,6 +26,7 @@
 #include "track/track.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
+#include "sound/mixer.h"
 
 #include <cstdio>
 
@@ -133,7 +134,7 @@ static bool load_session(const SessionRequest& request) {
   // Every car on the centre line, the highest slot at track_length - 1500,
   // each lower slot one car length + AutoDist behind.
   place_session_cars();
-  EngineSoundRestart = true;
+  sound_restart_engine();
 
   // Pylon and empty sign board.
   PylonMesh = load_mesh_or_warn("stdstuff\\pylon.mox", "stdstuff\\textures");

@@ -22,6 +22,9 @@ struct CameraState {
   float screen_h;     // back-buffer height in pixels
 };
 extern CameraState Camera;
+// Moves the camera to pos looking along orient's forward column (the view
+// matrix follows at the next compute_camera_matrices).
+void set_camera(const float pos[3], const float orient[9]);
 extern float ViewMatrix[16];        // from the camera (row-vector convention)
 extern float ProjectionMatrix[16];  // from the camera; far plane 32768 world units
 extern float sun_dir[3];            // unit vector towards the sun; a scenario replaces it

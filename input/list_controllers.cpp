@@ -45,13 +45,13 @@ static bool same_devices(const PlatDeviceInstance* a, int na, const PlatDeviceIn
   return true;
 }
 
-int list_controllers() {
+int list_controllers(bool pedal_on_slider) {
   char error[256];
   if (!plat_input_create(error, sizeof error)) {
     printf("No input system: %s\n", error);
     return 1;
   }
-  read_wheel_settings();
+  read_wheel_settings(pedal_on_slider);
   static PlatDeviceInstance devices[64], now[64];
   int count = plat_input_enum_devices(devices, 64);
   uint32_t changes = plat_input_device_changes();

@@ -38,7 +38,7 @@ void grid_range(float lo, float hi, int32_t count, int64_t* first, int64_t* last
   *last = int64_t(b) + count / 2;
 }
 
-const float* world_vertex(const Quad& q, uint16_t index) { return vertex_groups[q.vertex_slot].copy[index].pos; }
+const float* world_vertex(const Quad& q, uint16_t index) { return Ground.vertex_groups[q.vertex_slot].copy[index].pos; }
 
 // Whether the sphere (centre, r) reaches the triangle: it cuts the plane in a
 // circle of radius rho about p, and the circle must not lie wholly outside
@@ -79,26 +79,26 @@ bool sphere_reaches_triangle(const float* v[3], const float n[3], const float ce
 
 void gather_candidates(const float centre[3], float r) {
   CandidateCount = 0;
-  if (!grid_cells || !quads || grid_cols < 1 || grid_rows < 1) return;
+  if (!Ground.grid_cells || !Ground.quads || Ground.grid_cols < 1 || Ground.grid_rows < 1) return;
   if (!std::isfinite(centre[0]) || !std::isfinite(centre[2]) || !std::isfinite(r)) return;
   int64_t c0, c1, r0, r1;
-  grid_range(centre[0] - r, centre[0] + r, grid_cols, &c0, &c1);
-  grid_range(centre[2] - r, centre[2] + r, grid_rows, &r0, &r1);
-  if (c1 < 0 || r1 < 0 || c0 >= grid_cols || r0 >= grid_rows) return;
+  grid_range(centre[0] - r, centre[0] + r, Ground.grid_cols, &c0, &c1);
+  grid_range(centre[2] - r, centre[2] + r, Ground.grid_rows, &r0, &r1);
+  if (c1 < 0 || r1 < 0 || c0 >= Ground.grid_cols || r0 >= Ground.grid_rows) return;
   c0 = std::max<int64_t>(c0, 0);
   r0 = std::max<int64_t>(r0, 0);
-  c1 = std::min<int64_t>(c1, grid_cols - 1);
-  r1 = std::min<int64_t>(r1, grid_rows - 1);
+  c1 = std::min<int64_t>(c1, Ground.grid_cols - 1);
+  r1 = std::min<int64_t>(r1, Ground.grid_rows - 1);
   if (c0 > c1 || r0 > r1) return;
   for (int64_t row = r0; row <= r1; row++) {
     for (int64_t col = c0; col <= c1; col++) {
-      const GridCell& cell = grid_cells[row * grid_cols + col];
+      const GridCell& cell = Ground.grid_cells[row * Ground.grid_cols + col];
       for (int32_t qi = cell.first_quad; qi < cell.first_quad + cell.quad_count; qi++) {
-        const Quad& q = quads[qi];
-        if (surface_types[texture_surface[q.texture[0]]].no_contact != 0) continue;
+        const Quad& q = Ground.quads[qi];
+        if (Ground.surface_types[Ground.texture_surface[q.texture[0]]].no_contact != 0) continue;
         // The quad's own vertex group: the one its indices were checked
         // against when the world was loaded (that of its cell).
-        if (!vertex_groups[q.vertex_slot].copy) continue;
+        if (!Ground.vertex_groups[q.vertex_slot].copy) continue;
         // The reach table skips runs of triangles and single triangles that
         // the test below would reject for this sphere anyway.
         const GroundReach* chunks = ground_chunk_reach ? ground_chunk_reach + ground_chunk_first[qi] : nullptr;
@@ -110,9 +110,9 @@ void gather_candidates(const float centre[3], float r) {
           }
           if (reach && !triangle_may_touch(reach[k], centre, r)) continue;
           int64_t tri = int64_t(q.first_tri) + k;
-          const uint16_t* idx = world_indices + tri * 3;
+          const uint16_t* idx = Ground.world_indices + tri * 3;
           const float* v[3] = {world_vertex(q, idx[0]), world_vertex(q, idx[1]), world_vertex(q, idx[2])};
-          if (!sphere_reaches_triangle(v, tri_normals[tri], centre, r)) continue;
+          if (!sphere_reaches_triangle(v, Ground.tri_normals[tri], centre, r)) continue;
           CandidateCodes[CandidateCount++] = candidate_code(qi, k);
           if (CandidateCount == CandidateLimit) return;
         }
@@ -126,8 +126,8 @@ int64_t segment_hits_world(const float from[3], const float to[3], float point[3
   sub3(to, from, dir);
   for (int32_t c = 0; c < CandidateCount; c++) {
     int64_t code = CandidateCodes[c];
-    const Quad& q = quads[candidate_quad(code)];
-    const uint16_t* idx = world_indices + (int64_t(q.first_tri) + candidate_tri(code)) * 3;
+    const Quad& q = Ground.quads[candidate_quad(code)];
+    const uint16_t* idx = Ground.world_indices + (int64_t(q.first_tri) + candidate_tri(code)) * 3;
     const float* v0 = world_vertex(q, idx[0]);
     float e1[3], e2[3], n[3];
     sub3(world_vertex(q, idx[1]), v0, e1);

@@ -110,8 +110,7 @@ TEST_F(SdlInput, AVirtualFlightStickNextToAVirtualWheelLeavesTheWheelDriving) {
 
 TEST_F(SdlInput, TheSliderProgramReadsSdlAxisSix) {
   attach_wheel();
-  PedalOnSlider = true;
-  ScriptedInput in("", PLAT_BACKEND_SDL);
+  ScriptedInput in("", PLAT_BACKEND_SDL, true);
   set_axis(1, 65535);
   set_axis(6, 0);
   in.poll(0.01f);
@@ -136,8 +135,7 @@ TEST_F(SdlInput, AWheelUnpluggedWithThePedalPressedRestsAndDrivesAgainWhenPlugge
     SCOPED_TRACE(slider ? "drivetest_slider" : "drivetest");
     const int pedal = slider ? 6 : 1;
     attach_wheel();
-    PedalOnSlider = slider;
-    ScriptedInput in("", PLAT_BACKEND_SDL);
+    ScriptedInput in("", PLAT_BACKEND_SDL, slider);
     ASSERT_EQ(Controller.InputMode, INPUT_MODE_CONTROLLER);
     set_axis(pedal, 0);  // full accelerator
     set_axis(0, 16384);  // the wheel half left
