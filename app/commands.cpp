@@ -70,8 +70,31 @@ static void set_marker(int32_t marker) {
 
 static bool is_numpad_digit(int32_t vk) { return vk >= PLAT_VK_NUMPAD0 && vk <= PLAT_VK_NUMPAD0 + 9; }
 
+// Virtual-key code of F5 (F1 ... F12 are consecutive).
+static const int32_t VkF5 = PLAT_VK_F1 + 4;
+
+// The commands of the flag keys V, P, F5, D and R: once per press, on the
+// press's first key-down, so that a key pressed and released within one slow
+// frame still acts and a held key's auto-repeats do nothing.
+static void flag_key_command(int32_t vk) {
+  switch (vk) {
+    case 'V': toggle_free_camera(); break;
+    case 'P': save_screenshot(); break;
+    case VkF5:
+      if (game_controller_open()) toggle_input_mode();
+      break;
+    case 'D': DebugTextOn = !DebugTextOn; break;
+    case 'R':
+      put_car_back_on_road();
+      sound_restart_engine();
+      break;
+    default: break;
+  }
+}
+
 // The commands of one key-down message.
 static void key_down_command(const KeyMessage& m) {
+  if (!m.repeat) flag_key_command(m.code);
   // Ctrl held (as the key messages fetched up to this one had it) adds 10.
   if (is_numpad_digit(m.code)) set_marker(m.code - PLAT_VK_NUMPAD0 + (m.ctrl_held ? 10 : 0));
   if (!EditorOn) return;
@@ -130,20 +153,11 @@ static void key_commands() {
   }
 }
 
-// The commands of the watched keys newly pressed at this poll.
-static void flag_key_commands() {
-  const uint32_t pressed = keys_pressed();
-  if (pressed & KEY_FLAG_V) toggle_free_camera();
-  if (pressed & KEY_FLAG_P) save_screenshot();
-  if (pressed & KEY_FLAG_F5) toggle_input_mode();
-  if (pressed & KEY_FLAG_D) DebugTextOn = !DebugTextOn;
-  if (pressed & KEY_FLAG_R) {
-    put_car_back_on_road();
-    sound_restart_engine();
-  }
-  // F1: the next camera mode 0 -> 1 -> 2 -> 0, only while the drive runs (the
-  // free camera freezes it), so after the keys that start or end the free camera.
-  if ((pressed & KEY_FLAG_F1) && !FreeCameraOn) CameraMode = (CameraMode + 1) % 3;
+// F1: the next camera mode 0 -> 1 -> 2 -> 0 when the key went down at this
+// poll, only while the drive runs (the free camera freezes it), so after the
+// key messages that start or end the free camera.
+static void camera_key_command() {
+  if ((keys_pressed() & KEY_FLAG_F1) && !FreeCameraOn) CameraMode = (CameraMode + 1) % 3;
 }
 
 void handle_commands() {
@@ -152,5 +166,5 @@ void handle_commands() {
     step_accel_measurement(car ? car->speed : 0.0f, FrameTime);
   }
   if (KeyEvent) key_commands();
-  flag_key_commands();
+  camera_key_command();
 }

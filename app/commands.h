@@ -30,8 +30,8 @@ void clear_accel_measurement();
 
 // Once per frame, right after the controller poll: advances the acceleration
 // measurement of the viewed car, then runs the key commands of each key-down
-// and character message of the frame in their order (FrameKeys), then the
-// commands of the watched keys newly pressed at this poll (V, P, F5, D, R).
+// and character message of the frame in their order (FrameKeys). The flag
+// keys (V, P, F5, D, R) act on the first key-down of each press.
 void handle_commands();
 
 // The acceleration measurement's step for a viewed car at speed v (m/s) in a

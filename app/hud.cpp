@@ -17,6 +17,7 @@
 #include "graphics/device.h"
 #include "graphics/scene.h"
 #include "graphics/screen_text.h"
+#include "input/controllers.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
@@ -73,6 +74,8 @@ void debug_bottom(const CarState& car) {
   draw_text_white(text, x, b - 86);
   snprintf(text, sizeof text, "PN: %i", int(ParticleCount));
   draw_text_white(text, x, b - 100);
+  // The wheel is unplugged: its axes rest until it is back.
+  if (game_controller_lost()) draw_text_white("CONTROLLER LOST", x, b - 114);
 }
 
 // Track position, curve, autopilot and tyre lines from the top down.

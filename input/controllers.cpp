@@ -21,6 +21,16 @@ static PlatInputDevice KeyboardDevice = -1;
 static PlatInputDevice MouseDevice = -1;
 static PlatInputDevice GameController = -1;
 
+// The game controller chosen at start-up, and whether it is unplugged now.
+// While it is away the driving axes rest; when a controller that matches it
+// is plugged in again, it is opened and drives on.
+static bool HaveController = false;
+static PlatDeviceInstance ControllerDevice;  // the one open now, or the one lost
+static bool ControllerNamed = false;         // it matched [Controller] Device
+static bool ControllerLost = false;
+static uint32_t SeenDeviceChanges = 0;       // plat_input_device_changes() when last looked
+static PlatDeviceInstance PluggedDevices[64];
+
 // Watched keys: DirectInput key code and KeyFlags bit.
 struct WatchedKey {
   uint8_t code;
@@ -130,6 +140,11 @@ static bool contains_ignoring_case(const char* text, const char* part) {
   return n == 0;
 }
 
+static bool named_by_setting(const PlatDeviceInstance& d, const WheelSettings& wheel) {
+  return wheel.device[0] &&
+         (contains_ignoring_case(d.product_name, wheel.device) || contains_ignoring_case(d.instance_name, wheel.device));
+}
+
 int choose_wheel(const PlatDeviceInstance* devices, int count, const WheelSettings& wheel) {
   int best = -1, best_named = -1;
   for (int i = 0; i < count; i++) {
@@ -137,8 +152,7 @@ int choose_wheel(const PlatDeviceInstance* devices, int count, const WheelSettin
     if (!is_game_controller(d.dev_type) || d.axis_count <= wheel.steer_axis) continue;
     bool driving = (d.dev_type & 0xFF) == PLAT_DEVICE_DRIVING;
     if (best < 0 || (driving && (devices[best].dev_type & 0xFF) != PLAT_DEVICE_DRIVING)) best = i;
-    bool named = wheel.device[0] && (contains_ignoring_case(d.product_name, wheel.device) ||
-                                     contains_ignoring_case(d.instance_name, wheel.device));
+    bool named = named_by_setting(d, wheel);
     if (named && (best_named < 0 || (driving && (devices[best_named].dev_type & 0xFF) != PLAT_DEVICE_DRIVING)))
       best_named = i;
   }
@@ -159,6 +173,7 @@ void init_controllers(bool pedal_on_slider) {
   Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
   Controller.InputMode = INPUT_MODE_KEYBOARD;
   Controller.DeviceCount = 0;
+  HaveController = ControllerLost = ControllerNamed = false;
   read_wheel_settings(pedal_on_slider);
 
   char error[256];
@@ -192,7 +207,45 @@ void init_controllers(bool pedal_on_slider) {
   if (keyboard) KeyboardDevice = open_device(keyboard);
   if (mouse) MouseDevice = open_device(mouse);
   if (controller) GameController = open_device(controller);
-  if (GameController >= 0) Controller.InputMode = INPUT_MODE_CONTROLLER;
+  if (GameController >= 0) {
+    Controller.InputMode = INPUT_MODE_CONTROLLER;
+    HaveController = true;
+    ControllerDevice = *controller;
+    ControllerNamed = named_by_setting(*controller, Wheel);
+  }
+  SeenDeviceChanges = plat_input_device_changes();
+}
+
+static void rest_axes() { Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f; }
+
+// The game controller is gone (unplugged, or its reads fail): it is closed,
+// and in controller mode the axes rest as if the driver let go (no
+// accelerator, no brake, the steering centred; poll_controllers keeps them
+// there). The keyboard keeps working: F5 hands it the driving.
+static void lose_controller() {
+  debug_printf("Game controller \"%s\" lost: no accelerator, no brake, steering centred until it is back\n",
+               ControllerDevice.product_name);
+  plat_input_unacquire(GameController);
+  plat_input_close(GameController);
+  GameController = -1;
+  ControllerLost = true;
+}
+
+// After a device came or went: the controller the start-up rules choose now,
+// when it matches the lost one (the one [Controller] Device names, when the
+// lost one was named), is opened and drives from this poll on.
+static void find_lost_controller() {
+  uint32_t changes = plat_input_device_changes();
+  if (changes == SeenDeviceChanges) return;
+  SeenDeviceChanges = changes;
+  int count = plat_input_enum_devices(PluggedDevices, 64);
+  int i = choose_wheel(PluggedDevices, count, Wheel);
+  if (i < 0 || (ControllerNamed && !named_by_setting(PluggedDevices[i], Wheel))) return;
+  GameController = open_device(&PluggedDevices[i]);
+  if (GameController < 0) return;
+  ControllerDevice = PluggedDevices[i];
+  ControllerLost = false;
+  debug_printf("Game controller \"%s\" is back\n", ControllerDevice.product_name);
 }
 
 void toggle_input_mode() { Controller.InputMode ^= INPUT_MODE_CONTROLLER; }
@@ -284,13 +337,14 @@ void poll_controllers(float frame_time) {
     if (r == PLAT_INPUT_OK) {
       memcpy(Controller.KeyboardState, keys, sizeof keys);
       for (const WatchedKey& k : WatchedKeys) {
-        if (k.bit == KEY_FLAG_F5 && GameController < 0) continue;
+        if (k.bit == KEY_FLAG_F5 && !HaveController) continue;
         if (keys[k.code]) Controller.KeyFlags |= k.bit;
       }
       if (Controller.InputMode == INPUT_MODE_KEYBOARD) keyboard_axes(frame_time);
     }
   }
 
+  if (ControllerLost) find_lost_controller();
   if (GameController >= 0) {
     PlatJoystickState joy;
     plat_input_poll(GameController);
@@ -300,8 +354,11 @@ void poll_controllers(float frame_time) {
       plat_input_poll(GameController);
       r = plat_input_read_joystick(GameController, &joy);
     }
-    if (r == PLAT_INPUT_OK && Controller.InputMode != INPUT_MODE_KEYBOARD) controller_axes(joy);
+    if (r != PLAT_INPUT_OK) lose_controller();
+    else if (Controller.InputMode != INPUT_MODE_KEYBOARD) controller_axes(joy);
   }
+  // Handed back to the wheel (F5) while it is away: still nobody drives.
+  if (ControllerLost && Controller.InputMode != INPUT_MODE_KEYBOARD) rest_axes();
 
   Controller.KeyFlagsChanged = previous ^ Controller.KeyFlags;
 }
@@ -316,7 +373,11 @@ void release_controllers() {
   }
   if (InputCreated) plat_input_destroy();
   InputCreated = false;
+  HaveController = ControllerLost = false;
 }
 
 uint32_t keys_pressed() { return Controller.KeyFlagsChanged & Controller.KeyFlags & 0xFFFFu; }
 uint32_t keys_released() { return Controller.KeyFlagsChanged & ~Controller.KeyFlags & 0xFFFFu; }
+
+bool game_controller_open() { return HaveController; }
+bool game_controller_lost() { return ControllerLost; }

@@ -86,8 +86,13 @@ void init_controllers(bool pedal_on_slider);
 void toggle_input_mode();
 // Once per frame: clears the frame's key messages (LastKey, LastChar,
 // KeyEvent, FrameKeys), drains the window messages, then reads mouse,
-// keyboard and game controller into Controller. The keyboard axes move at 8 x frame_time (the
-// frame's time step, s) per poll.
+// keyboard and game controller into Controller. The keyboard axes move at
+// 8 x frame_time (the frame's time step, s) per poll. A game controller that
+// is unplugged (or whose read fails) is closed with the debug line "Game
+// controller "NAME" lost: ..." and the axes rest in controller mode; when a
+// device comes that the start-up rules choose (named by [Controller] Device
+// when the lost one was), it is opened with the line "Game controller "NAME"
+// is back" and read in the same poll.
 void poll_controllers(float frame_time);
 // Shut-down: releases the devices and the input system.
 void release_controllers();
@@ -95,3 +100,10 @@ void release_controllers();
 // Watched keys newly pressed or released in the last poll (bits of the low 16).
 uint32_t keys_pressed();
 uint32_t keys_released();
+
+// True when a game controller was opened at start-up, also while it is
+// unplugged (F5 switches InputMode only then).
+bool game_controller_open();
+// True while that controller is unplugged (or its reads failed): the driving
+// axes rest in controller mode until a matching controller is plugged in again.
+bool game_controller_lost();

@@ -17,9 +17,12 @@ void clear_frame_keys() {
   FrameKeyCount = 0;
 }
 
-static void remember_key(bool is_char, int32_t code) {
+// Bit 30 of a key message's lparam: the key was already down.
+static const intptr_t PreviousStateBit = intptr_t(1) << 30;
+
+static void remember_key(bool is_char, int32_t code, bool repeat) {
   if (FrameKeyCount >= MaxFrameKeys) return;
-  FrameKeys[FrameKeyCount++] = KeyMessage{is_char, code, plat_window_key_held(PLAT_VK_CONTROL)};
+  FrameKeys[FrameKeyCount++] = KeyMessage{is_char, code, plat_window_key_held(PLAT_VK_CONTROL), repeat};
 }
 
 intptr_t main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -33,12 +36,12 @@ intptr_t main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam,
     case PLAT_WM_KEYDOWN:
       LastKey = int32_t(int8_t(uint8_t(wparam)));
       KeyEvent = 1;
-      remember_key(false, LastKey);
+      remember_key(false, LastKey, (lparam & PreviousStateBit) != 0);
       return plat_window_default_proc(window, message, wparam, lparam);
     case PLAT_WM_CHAR:
       LastChar = uint8_t(wparam);
       KeyEvent = 1;
-      remember_key(true, LastChar);
+      remember_key(true, LastChar, false);
       return plat_window_default_proc(window, message, wparam, lparam);
     default:
       return plat_window_default_proc(window, message, wparam, lparam);

@@ -20,6 +20,7 @@ struct KeyMessage {
   bool is_char;    // true: a character message; false: a key-down
   int32_t code;    // as LastChar for a character, as LastKey for a key-down
   bool ctrl_held;  // Ctrl held as the message was handled (GetKeyState's high bit then)
+  bool repeat;     // a key-down of a key already down (auto-repeat): the message's previous-state bit
 };
 const int32_t MaxFrameKeys = 64;  // further messages of a frame are dropped
 extern KeyMessage FrameKeys[MaxFrameKeys];

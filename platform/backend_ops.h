@@ -27,14 +27,13 @@ struct PlatBackendOps {
 
   // Game controllers: the devices' own set-up (false with the failing
   // device's name), their listing after the keyboard and mouse, and the one
-  // opened controller.
+  // opened controller. Arrivals and removals come in through pump_events
+  // (plat_funnel_device_arrived, plat_funnel_device_removed).
   bool (*input_create)(char* error_name, size_t size);
   void (*input_destroy)();
   int (*enum_joysticks)(PlatDeviceInstance* out, int max);
   bool (*open_joystick)(const uint8_t instance_guid[16]);
   void (*close_joystick)();
-  // False when the opened controller was unplugged.
-  bool (*joystick_attached)();
 
   // The sound device that plays the stream buffer (audio_internal.h): open
   // (false with the reason), close, the start of playback at the clock's

@@ -34,6 +34,13 @@ struct OpenDevice {
 static OpenDevice Devices[4];
 static bool Created = false;
 
+// The open game controller was unplugged: it reads as unplugged until a
+// controller is opened again. Taken from the removal the pump delivered, not
+// from asking the device, so that a recorded "unplug" replays in its frame.
+static bool ControllerUnplugged = false;
+// Game controllers plugged in or unplugged since the input system was created.
+static uint32_t DeviceChanges = 0;
+
 // Frames begun since the input system was last destroyed, and whether the
 // current frame has taken in the window system's events.
 static uint32_t InputFrame = 0;
@@ -65,6 +72,8 @@ void plat_input_destroy() {
   backend_ops().input_destroy();
   rest_state();
   Created = false;
+  ControllerUnplugged = false;
+  DeviceChanges = 0;
   InputFrame = 0;
   FramePumped = false;
 }
@@ -84,7 +93,7 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   make_instance(&out[n++], KIND_MOUSE, PLAT_DEVICE_MOUSE, "Mouse");
   if (n < max) make_instance(&out[n++], KIND_KEYBOARD, PLAT_DEVICE_KEYBOARD, "Keyboard");
   if (n < max) n += backend_ops().enum_joysticks(out + n, max - n);
-  if (n < max && plat_script_moves_controller()) {
+  if (n < max && plat_script_moves_controller() && plat_script_controller_plugged()) {
     make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
     out[n++].axis_count = PLAT_JOY_AXES;
   }
@@ -106,14 +115,18 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
     if (!Devices[i].used && slot < 0) slot = i;
   }
   if (slot < 0) return -1;
+  if (kind == KIND_SCRIPTED_CONTROLLER && !plat_script_controller_plugged()) return -1;
+  // A controller opened at start-up is recorded as there from the start; one
+  // opened later was plugged in again, and its replay plugs the scripted one in.
+  if (is_controller(kind)) plat_record_event(InputFrame == 0 ? "controller" : "plug");
   // A real controller starts from where its axes stand now; the scripted one
   // keeps what the script has set so far.
   if (kind == KIND_DEVICE_JOYSTICK) {
     for (int32_t& a : Axes) a = AxisCentre;
     memset(JoyButtons, 0, sizeof JoyButtons);
-    plat_record_event("controller");
     if (!backend_ops().open_joystick(instance_guid)) return -1;
   }
+  if (is_controller(kind)) ControllerUnplugged = false;
   Devices[slot] = OpenDevice{true, kind, false, false};
   return slot;
 }
@@ -133,7 +146,7 @@ void plat_input_close(PlatInputDevice device) {
 uint32_t plat_input_acquire(PlatInputDevice device) {
   OpenDevice* d = device_at(device);
   if (!d) return PLAT_INPUT_INVALID;
-  if (d->kind == KIND_DEVICE_JOYSTICK && !backend_ops().joystick_attached()) return PLAT_INPUT_UNPLUGGED;
+  if (is_controller(d->kind) && ControllerUnplugged) return PLAT_INPUT_UNPLUGGED;
   if (d->kind == KIND_MOUSE && !d->acquired) MouseDX = MouseDY = 0;
   d->acquired = true;
   d->lost = false;
@@ -162,7 +175,7 @@ static uint32_t readable(PlatInputDevice device, uint8_t kind) {
   plat_funnel_pump();
   if (d->lost) return PLAT_INPUT_LOST;
   if (!d->acquired) return PLAT_INPUT_NOT_ACQUIRED;
-  if (d->kind == KIND_DEVICE_JOYSTICK && !backend_ops().joystick_attached()) {
+  if (is_controller(d->kind) && ControllerUnplugged) {
     d->acquired = false;
     return PLAT_INPUT_UNPLUGGED;
   }
@@ -217,6 +230,7 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   if (dik <= 0 || dik > 255) return;
   plat_record_event("%s 0x%02X", down ? "keydown" : "keyup", unsigned(dik));
   bool alt_before = Keyboard[0x38] || Keyboard[0xB8];
+  bool was_down = Keyboard[dik] != 0;
   Keyboard[dik] = down ? 0x80 : 0;
   int vk = plat_vk_from_dik(dik);
   if (vk == 0) return;
@@ -225,7 +239,7 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   uint32_t lparam = 1u | uint32_t(dik & 0x7F) << 16;
   if (dik & 0x80) lparam |= 1u << 24;  // extended key
   if (alt_before) lparam |= 1u << 29;
-  if (repeat || !down) lparam |= 1u << 30;  // the key was down before
+  if (repeat || was_down || !down) lparam |= 1u << 30;  // the key was down before
   if (!down) lparam |= 1u << 31;
   uint32_t message = down ? (system_key ? PLAT_WM_SYSKEYDOWN : PLAT_WM_KEYDOWN)
                           : (system_key ? PLAT_WM_SYSKEYUP : PLAT_WM_KEYUP);
@@ -265,6 +279,28 @@ void plat_funnel_axis(int index, int32_t raw) {
 
 void plat_funnel_joy_button(int index, bool down) {
   if (index >= 0 && index < 32) JoyButtons[index] = down ? 0x80 : 0;
+}
+
+void plat_funnel_device_arrived() { DeviceChanges++; }
+
+void plat_funnel_device_removed(bool opened) {
+  DeviceChanges++;
+  if (!opened) return;
+  plat_record_event("unplug");
+  ControllerUnplugged = true;
+  for (int32_t& a : Axes) a = AxisCentre;
+  memset(JoyButtons, 0, sizeof JoyButtons);
+}
+
+void plat_funnel_scripted_controller_removed() {
+  bool opened = false;
+  for (const OpenDevice& d : Devices) opened = opened || (d.used && d.kind == KIND_SCRIPTED_CONTROLLER);
+  plat_funnel_device_removed(opened);
+}
+
+uint32_t plat_input_device_changes() {
+  if (Created) plat_funnel_pump();
+  return DeviceChanges;
 }
 
 void plat_funnel_focus_lost() {

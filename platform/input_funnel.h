@@ -11,10 +11,21 @@
 void plat_funnel_key(int dik, bool down, bool repeat);
 // Queues a message for the window (dropped when the queue is full).
 void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A key-down message of virtual-key code vk alone, without a key going down
+// in the keyboard state (the script's "vkey").
+void plat_funnel_vkey(int vk);
 void plat_funnel_mouse_motion(int32_t dx, int32_t dy);
 void plat_funnel_mouse_button(int index, bool down);  // index 0 ... 3
 void plat_funnel_axis(int index, int32_t raw);        // index 0 ... 7, raw 0 ... 65535
 void plat_funnel_joy_button(int index, bool down);    // index 0 ... 31
+// A game controller was plugged in: the device list changed.
+void plat_funnel_device_arrived();
+// A game controller was unplugged; opened: it is the open one, which from now
+// on reads as unplugged (its axes centred) until a controller is opened again.
+void plat_funnel_device_removed(bool opened);
+// The script's controller was unplugged (plat_funnel_device_removed, opened
+// when it is the open controller).
+void plat_funnel_scripted_controller_removed();
 // The window lost the keyboard focus: every acquired device reports itself
 // lost once, so the reader acquires it again.
 void plat_funnel_focus_lost();
@@ -30,6 +41,7 @@ int plat_vk_from_dik(int dik);
 // Script side of the funnel.
 void plat_script_deliver_due();         // feeds the due events into the funnel
 bool plat_script_moves_controller();    // the script has controller axis events
+bool plat_script_controller_plugged();  // its controller is plugged in (not after "unplug" until "plug")
 void plat_script_begin_frame();         // the next frame number becomes due
 
 // Recorder side of the funnel: while recording, one script line for an event

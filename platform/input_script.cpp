@@ -17,7 +17,7 @@
 #include <vector>
 
 enum WhenKind : uint8_t { WHEN_FRAME, WHEN_MS };
-enum EventType : uint8_t { EV_KEYDOWN, EV_KEYUP, EV_VKEY, EV_CHAR, EV_AXIS, EV_MOUSE, EV_BUTTON, EV_CLOSE };
+enum EventType : uint8_t { EV_KEYDOWN, EV_KEYUP, EV_VKEY, EV_CHAR, EV_AXIS, EV_MOUSE, EV_BUTTON, EV_CLOSE, EV_UNPLUG, EV_PLUG };
 
 struct ScriptEvent {
   WhenKind when_kind;
@@ -36,6 +36,7 @@ static size_t NextEvent = 0;
 static uint32_t FrameNumber = 0;  // 0 before the first frame
 static uint32_t StartTick = 0;
 static bool MovesController = false;
+static bool ControllerPlugged = true;  // the scripted controller; "unplug" and "plug" change it
 static bool PressesEscape = false;
 
 // DirectInput code of Escape, the key that ends the drive.
@@ -171,6 +172,8 @@ static bool parse_event(const std::vector<std::string>& t, ScriptEvent* ev, std:
     ev->b = t[4] == "down";
   } else if (name == "close") {
     ev->type = EV_CLOSE;
+  } else if (name == "unplug" || name == "plug") {
+    ev->type = name == "unplug" ? EV_UNPLUG : EV_PLUG;
   } else {
     return fail(reason, "unknown event \"" + name + "\"");
   }
@@ -251,7 +254,7 @@ static bool parse_script(const std::string& text, const char* name, char* error,
       return false;
     }
     last[ev.when_kind] = ev.when;
-    if (ev.type == EV_AXIS) moves_controller = true;
+    if (ev.type == EV_AXIS || ev.type == EV_UNPLUG || ev.type == EV_PLUG) moves_controller = true;
     if (ev.type == EV_KEYDOWN && ev.a == EscapeKeyCode) presses_escape = true;
     events.push_back(ev);
   }
@@ -259,9 +262,9 @@ static bool parse_script(const std::string& text, const char* name, char* error,
   NextEvent = 0;
   FrameNumber = 0;
   StartTick = plat_tick_ms();
-  MovesController = moves_controller;
   PressesEscape = presses_escape;
   MovesController = moves_controller || facts.controller;
+  ControllerPlugged = true;
   FrameMs.swap(facts.frame_ms);
   HasFrameTimes = facts.has_frame_times;
   HasUtc = facts.has_utc;
@@ -318,6 +321,7 @@ void plat_script_unload() {
   NextEvent = 0;
   FrameNumber = 0;
   MovesController = false;
+  ControllerPlugged = true;
   PressesEscape = false;
   FrameMs.clear();
   FrameMs.shrink_to_fit();
@@ -326,6 +330,8 @@ void plat_script_unload() {
 }
 
 bool plat_script_moves_controller() { return MovesController; }
+
+bool plat_script_controller_plugged() { return ControllerPlugged; }
 
 bool plat_script_presses_escape() { return PressesEscape; }
 
@@ -340,12 +346,22 @@ static void deliver(const ScriptEvent& ev) {
   switch (ev.type) {
     case EV_KEYDOWN: plat_funnel_key(ev.a, true, false); break;
     case EV_KEYUP: plat_funnel_key(ev.a, false, false); break;
-    case EV_VKEY: plat_funnel_message(PLAT_WM_KEYDOWN, uintptr_t(ev.a), 1); break;
+    case EV_VKEY: plat_funnel_vkey(ev.a); break;
     case EV_CHAR: plat_funnel_message(PLAT_WM_CHAR, uintptr_t(ev.a), 1); break;
     case EV_AXIS: plat_funnel_axis(ev.a, ev.b); break;
     case EV_MOUSE: plat_funnel_mouse_motion(ev.a, ev.b); break;
     case EV_BUTTON: plat_funnel_mouse_button(ev.a, ev.b != 0); break;
     case EV_CLOSE: plat_funnel_message(PLAT_WM_CLOSE, 0, 0); break;
+    case EV_UNPLUG:
+      if (!ControllerPlugged) break;
+      ControllerPlugged = false;
+      plat_funnel_scripted_controller_removed();
+      break;
+    case EV_PLUG:
+      if (ControllerPlugged) break;
+      ControllerPlugged = true;
+      plat_funnel_device_arrived();
+      break;
   }
 }
 

@@ -84,6 +84,11 @@ uint32_t plat_input_read_keyboard(PlatInputDevice device, uint8_t state[256]);
 uint32_t plat_input_read_mouse(PlatInputDevice device, PlatMouseState* out);
 uint32_t plat_input_read_joystick(PlatInputDevice device, PlatJoystickState* out);
 
+// Counts the game controllers plugged in and unplugged so far (after taking
+// in pending input): when it changes, the device list is worth reading again.
+// An open controller that is unplugged reads PLAT_INPUT_UNPLUGGED from then on.
+uint32_t plat_input_device_changes();
+
 // Marks the start of one main-loop frame's input: the input script's events
 // for the next frame number become due (the first call starts frame 1).
 void plat_input_begin_frame();

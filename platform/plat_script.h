@@ -27,10 +27,10 @@ bool plat_script_has_frame_times();
 bool plat_script_utc(int64_t* utc_ms);
 
 // Recording: every input that enters the platform layer from now on (keys,
-// characters, mouse, controller axes, close requests, the opened game
-// controller) is written to path as script lines by frame number, so that
-// --script replays the drive. False with the reason in error when the file
-// cannot be created.
+// characters, virtual-key messages, mouse, controller axes, close requests,
+// the opened game controller) is written to path as script lines by frame
+// number, so that --script replays the drive. False with the reason in error
+// when the file cannot be created.
 bool plat_script_record_start(const char* path, char* error, size_t size);
 // The measured duration of the frame about to start (before its input is read).
 void plat_script_record_frame_ms(uint32_t ms);

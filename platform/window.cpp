@@ -82,11 +82,18 @@ void plat_window_destroy(PlatWindow window) {
 }
 
 void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  // Key messages come with their keys (plat_funnel_key records those).
+  // Key messages of keys come with their keys (plat_funnel_key records
+  // those); virtual-key messages alone through plat_funnel_vkey.
   if (message == PLAT_WM_CHAR) plat_record_event("char %u", unsigned(wparam & 0xFF));
   if (message == PLAT_WM_CLOSE) plat_record_event("close");
   if (Queue.size() >= MaxQueuedMessages) return;
   Queue.push_back(PlatMessage{window_handle(), message, wparam, lparam});
+}
+
+void plat_funnel_vkey(int vk) {
+  if (vk <= 0 || vk > 255) return;
+  plat_record_event("vkey 0x%02X", unsigned(vk));
+  plat_funnel_message(PLAT_WM_KEYDOWN, uintptr_t(vk), 1);
 }
 
 void plat_funnel_invalidate() {

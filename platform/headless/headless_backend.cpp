@@ -24,7 +24,6 @@ void input_destroy() {}
 int enum_joysticks(PlatDeviceInstance*, int) { return 0; }
 bool open_joystick(const uint8_t[16]) { return false; }  // nothing was listed to open
 void close_joystick() {}
-bool joystick_attached() { return false; }
 
 bool audio_open(char* error, size_t size) {
   if (error && size) error[0] = 0;
@@ -47,7 +46,6 @@ const PlatBackendOps HeadlessBackendOps = {
     enum_joysticks,
     open_joystick,
     close_joystick,
-    joystick_attached,
     audio_open,
     audio_close,
     plat_headless_audio_start,

@@ -23,7 +23,6 @@ const PlatBackendOps SdlBackendOps = {
     plat_sdl_enum_joysticks,
     plat_sdl_open_joystick,
     plat_sdl_close_joystick,
-    plat_sdl_joystick_attached,
     plat_sdl_audio_open,
     plat_sdl_audio_close,
     no_audio_start,  // SDL's callback plays from the cursor as soon as Playing is set

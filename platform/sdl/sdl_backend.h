@@ -30,8 +30,6 @@ int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max);
 // Opens the joystick with this instance identity; its axes go to the funnel.
 bool plat_sdl_open_joystick(const uint8_t instance_guid[16]);
 void plat_sdl_close_joystick();
-// False when the opened joystick was unplugged.
-bool plat_sdl_joystick_attached();
 // SDL instance id of the opened joystick, -1 when none is open.
 int32_t plat_sdl_joystick_instance();
 

@@ -1,7 +1,7 @@
 // SDL events into the input funnel and the window's message queue: keys by
 // scancode (device state and key messages), typed text as character
 // messages, mouse motion and buttons, the open joystick's axes and buttons,
-// close requests, exposure and focus loss.
+// joysticks plugged in and unplugged, close requests, exposure and focus loss.
 #include "platform/input_funnel.h"
 #include "platform/plat_window.h"
 #include "platform/sdl/sdl_backend.h"
@@ -82,6 +82,8 @@ static void handle_event(const SDL_Event& e) {
     case SDL_JOYBUTTONUP:
       if (e.jbutton.which == plat_sdl_joystick_instance()) plat_funnel_joy_button(e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
       break;
+    case SDL_JOYDEVICEADDED: plat_funnel_device_arrived(); break;
+    case SDL_JOYDEVICEREMOVED: plat_funnel_device_removed(e.jdevice.which == plat_sdl_joystick_instance()); break;
     case SDL_QUIT: plat_funnel_message(PLAT_WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

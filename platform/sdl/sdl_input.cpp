@@ -92,6 +92,4 @@ void plat_sdl_close_joystick() {
   Joystick = nullptr;
 }
 
-bool plat_sdl_joystick_attached() { return Joystick && SDL_JoystickGetAttached(Joystick); }
-
 int32_t plat_sdl_joystick_instance() { return Joystick ? SDL_JoystickInstanceID(Joystick) : -1; }

@@ -219,8 +219,7 @@ TEST(CommandsXvfbChild, Drive) {
       std::system((std::string("xdotool ") + keys).c_str());
       frames(3);
     };
-    // A flag key is read from the keyboard state at each frame's poll: held
-    // for longer than the slowest frame (its auto-repeats change nothing).
+    // A flag key held for a second: its auto-repeats change nothing.
     auto hold = [&](const char* key) {
       std::system((std::string("xdotool keydown ") + key).c_str());
       pause(1000);
@@ -244,7 +243,7 @@ TEST(CommandsXvfbChild, Drive) {
     type("key s key q");  // the file written
     hold("p");
     frames(3);
-    hold("p");
+    type("key p");  // a quick tap acts as well
     frames(3);
     hold("r");  // back onto the centre line
     frames(3);
@@ -310,7 +309,7 @@ TEST(CommandsXvfbChild, Drive) {
   EXPECT_EQ(read_file_bytes(world.file("Autos/kzl/kzl.txt")),
             car_file.substr(0, first) + format_param_float(rear) + car_file.substr(second));
 
-  // P twice: two screenshots.
+  // P held, then tapped: two screenshots.
   EXPECT_EQ(typed.press_frames(0x19).size(), 2u);
   for (const char* name : {"ScreenShots/ScrShot0001.BMP", "ScreenShots/ScrShot0002.BMP"})
     EXPECT_GT(read_file_bytes(world.file(name)).size(), 800u * 600u * 3u) << name;

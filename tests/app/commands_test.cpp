@@ -12,6 +12,7 @@
 #include "cars/car_spec.h"
 #include "sound/mixer.h"  // EngineSoundRestart
 #include "graphics/device.h"
+#include "input/driver_controls.h"
 #include "support/scripted_input.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
@@ -119,15 +120,12 @@ struct Commands : ::testing::Test {
   // character c (when not 0).
   static void type(uint8_t c, int vk = 0, bool ctrl = false) {
     clear_frame_keys();
-    if (vk) FrameKeys[FrameKeyCount++] = KeyMessage{false, vk, ctrl};
-    if (c) FrameKeys[FrameKeyCount++] = KeyMessage{true, c, ctrl};
+    if (vk) FrameKeys[FrameKeyCount++] = KeyMessage{false, vk, ctrl, false};
+    if (c) FrameKeys[FrameKeyCount++] = KeyMessage{true, c, ctrl, false};
     KeyEvent = FrameKeyCount > 0;
   }
-  static void press(uint32_t bits) {
-    clear_frame_keys();
-    Controller.KeyFlags = bits;
-    Controller.KeyFlagsChanged = bits;
-  }
+  // One frame with the first key-down of a press of the key vk.
+  static void press(int32_t vk) { type(0, vk); }
 };
 
 // The car stands still in first gear at point i, lane dm to the right of the
@@ -292,26 +290,53 @@ TEST_F(Commands, EveryRepeatedCharacterStepsOnce) {
 
 // ---- Flag keys ------------------------------------------------------------------
 
-TEST_F(Commands, FlagKeysActWhenNewlyPressedOnly) {
-  Controller.InputMode = INPUT_MODE_CONTROLLER;
-  press(KEY_FLAG_D | KEY_FLAG_F5);
-  handle_commands();
-  EXPECT_TRUE(DebugTextOn);
-  EXPECT_EQ(Controller.InputMode, INPUT_MODE_KEYBOARD);
-  // Held at the next poll: no change since the previous poll.
-  Controller.KeyFlagsChanged = 0;
-  handle_commands();
-  EXPECT_TRUE(DebugTextOn);
-  EXPECT_EQ(Controller.InputMode, INPUT_MODE_KEYBOARD);
-  // Released, pressed again.
-  press(0);
-  Controller.KeyFlagsChanged = KEY_FLAG_D | KEY_FLAG_F5;
-  handle_commands();
-  EXPECT_TRUE(DebugTextOn);
-  press(KEY_FLAG_D | KEY_FLAG_F5);
-  handle_commands();
-  EXPECT_FALSE(DebugTextOn);
-  EXPECT_EQ(Controller.InputMode, INPUT_MODE_CONTROLLER);
+// Each press of a flag key acts once, on its first key-down: also a tap that
+// goes down and up within one slow frame, and each of several taps in one
+// frame; a held key's further key-downs (auto-repeat) and the frames it stays
+// down do nothing. F5 needs a game controller: the script's wheel.
+TEST_F(Commands, EveryPressOfAFlagKeyActsOnceAlsoWithinOneFrame) {
+  ScriptedInput in(
+      "frame 0 axis x 32768\n"
+      "frame 1 keydown 0x20\nframe 1 keyup 0x20\n"  // D tapped within frame 1
+      "frame 2 keydown 0x3F\nframe 2 keyup 0x3F\n"  // F5 tapped
+      "frame 3 keydown 0x20\nframe 4 keydown 0x20\nframe 4 keydown 0x20\nframe 6 keyup 0x20\n"  // D held, repeating
+      "frame 7 keydown 0x20\nframe 7 keyup 0x20\n"
+      "frame 8 keydown 0x20\nframe 8 keyup 0x20\nframe 8 keydown 0x20\nframe 8 keyup 0x20\n"
+      "frame 8 keydown 0x20\nframe 8 keyup 0x20\n"  // three taps in one frame
+      "frame 9 keydown 0x3F\nframe 9 keyup 0x3F\n"
+      "frame 10 keydown 0x2F\nframe 10 keyup 0x2F\n"   // V tapped: frozen
+      "frame 11 keydown 0x13\nframe 11 keyup 0x13\n");  // R tapped: the car at the camera, going on
+  ASSERT_TRUE(in.loaded) << in.error;
+  ASSERT_EQ(Controller.InputMode, INPUT_MODE_CONTROLLER);
+  const struct {
+    bool debug;
+    int32_t mode;
+    bool frozen, sound_restart;
+  } after[] = {{true, INPUT_MODE_CONTROLLER, false, false}, {true, INPUT_MODE_KEYBOARD, false, false},
+               {false, INPUT_MODE_KEYBOARD, false, false},  {false, INPUT_MODE_KEYBOARD, false, false},
+               {false, INPUT_MODE_KEYBOARD, false, false},  {false, INPUT_MODE_KEYBOARD, false, false},
+               {true, INPUT_MODE_KEYBOARD, false, false},   {false, INPUT_MODE_KEYBOARD, false, false},
+               {false, INPUT_MODE_CONTROLLER, false, false}, {false, INPUT_MODE_CONTROLLER, true, false},
+               {false, INPUT_MODE_CONTROLLER, false, true}};
+  for (size_t f = 0; f < sizeof after / sizeof after[0]; f++) {
+    SCOPED_TRACE("frame " + std::to_string(f + 1));
+    in.poll(0.01f);
+    handle_commands();
+    EXPECT_EQ(DebugTextOn, after[f].debug);
+    EXPECT_EQ(Controller.InputMode, after[f].mode);
+    EXPECT_EQ(FreeCameraOn, after[f].frozen);
+    EXPECT_EQ(EngineSoundRestart, after[f].sound_restart);
+  }
+}
+
+TEST_F(Commands, F5WithoutAGameControllerLeavesTheKeyboardDriving) {
+  ScriptedInput in("frame 1 keydown 0x3F\nframe 2 keyup 0x3F\nframe 3 vkey 0x74\n");
+  ASSERT_TRUE(in.loaded) << in.error;
+  for (int f = 1; f <= 3; f++) {
+    in.poll(0.01f);
+    handle_commands();
+    EXPECT_EQ(Controller.InputMode, INPUT_MODE_KEYBOARD) << "frame " << f;
+  }
 }
 
 TEST_F(Commands, AFlagKeyHeldAcrossFramesOfTheScriptActsOnce) {
@@ -329,24 +354,32 @@ TEST_F(Commands, VFreezesWithTheFreeCameraAimedAtTheDriversCar) {
   Cars[0].pos[0] = 10.0f;
   Cars[0].pos[1] = 20.0f;
   Cars[0].pos[2] = 30.0f;
-  press(KEY_FLAG_V);
+  press('V');
   handle_commands();
   EXPECT_TRUE(FreeCameraOn);
   EXPECT_EQ(FreeCamTarget[0], 10.0f);
   EXPECT_EQ(FreeCamTarget[1], 20.0f);
   EXPECT_EQ(FreeCamTarget[2], 30.0f);
-  press(KEY_FLAG_V);
+  press('V');
   handle_commands();
   EXPECT_FALSE(FreeCameraOn);
 }
 
 TEST_F(Commands, F1PressedCyclesTheCameraExceptInTheFreeCamera) {
+  // F1 acts on the poll's key state; V on its key-down message.
+  const auto press_f1 = [](bool with_v) {
+    if (with_v) press('V');
+    else type(0);
+    Controller.KeyFlags = KEY_FLAG_F1;
+    Controller.KeyFlagsChanged = KEY_FLAG_F1;
+  };
   CameraMode = 0;
   int seen[4];
   for (int i = 0; i < 4; i++) {
-    press(KEY_FLAG_F1);
+    press_f1(false);
     handle_commands();
     seen[i] = CameraMode;
+    type(0);
     Controller.KeyFlagsChanged = 0;  // held: no change
     handle_commands();
     EXPECT_EQ(CameraMode, seen[i]);
@@ -357,15 +390,43 @@ TEST_F(Commands, F1PressedCyclesTheCameraExceptInTheFreeCamera) {
   EXPECT_EQ(seen[3], 1);
   // V and F1 in one frame: the drive freezes and the camera mode stays; V and
   // F1 again: the drive goes on and the mode advances.
-  press(KEY_FLAG_V | KEY_FLAG_F1);
+  press_f1(true);
   handle_commands();
   EXPECT_TRUE(FreeCameraOn);
   EXPECT_EQ(CameraMode, 1);
-  press(KEY_FLAG_V | KEY_FLAG_F1);
+  press_f1(true);
   handle_commands();
   EXPECT_FALSE(FreeCameraOn);
   EXPECT_EQ(CameraMode, 2);
   CameraMode = 0;
+}
+
+// Ctrl + a numpad digit sets the marker + 10 with either Ctrl key. Left Ctrl
+// is also the gear-down key (on its release); Right Ctrl shifts nothing, so
+// the experimenter sets markers with Right Ctrl.
+TEST_F(Commands, EitherCtrlKeySetsMarkersOnlyLeftCtrlAlsoShiftsDown) {
+  const struct {
+    const char* name;
+    const char* ctrl;  // DirectInput code
+    int16_t gear_after;
+  } cases[] = {{"Right Ctrl", "0x9D", 3}, {"Left Ctrl", "0x1D", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = std::string("frame 1 keydown ") + c.ctrl + "\nframe 2 keydown 0x4C\nframe 3 keyup 0x4C\n" +
+                               "frame 4 keyup " + c.ctrl + "\n";
+    ScriptedInput in(script.c_str());
+    ASSERT_TRUE(in.loaded) << in.error;
+    Marker = 0;
+    Cars[0].gear = 3;
+    Cars[0].gear_count = 5;
+    for (int f = 1; f <= 5; f++) {
+      in.poll(0.01f);
+      handle_commands();
+      apply_driver_controls(&Cars[0], 1.0f, 1.0f);
+    }
+    EXPECT_EQ(Marker, 15);
+    EXPECT_EQ(Cars[0].gear, c.gear_after);
+  }
 }
 
 // ---- Back onto the road (R) ---------------------------------------------------------
@@ -379,7 +440,7 @@ TEST_F(Commands, RPutsTheCarOnTheCentreLineAtTheEvenPointAtOrBeforeItsCursor) {
     Cars[0].track.index = c.index;
     Cars[0].vel[2] = 5.0f;
     EngineSoundRestart = false;
-    press(KEY_FLAG_R);
+    press('R');
     handle_commands();
     expect_at_point(Cars[0], pts[size_t(c.point)], 0.0f, "R");
     EXPECT_TRUE(EngineSoundRestart);
@@ -387,7 +448,7 @@ TEST_F(Commands, RPutsTheCarOnTheCentreLineAtTheEvenPointAtOrBeforeItsCursor) {
   // Again and again: at most one point back each time.
   Cars[0].track.index = 41;
   for (int32_t expected : {40, 40, 40}) {
-    press(KEY_FLAG_R);
+    press('R');
     handle_commands();
     expect_at_point(Cars[0], pts[size_t(expected)], 0.0f, "R again");
   }
@@ -405,7 +466,7 @@ TEST_F(Commands, RInTheFreeCameraDropsTheCarAtTheCamera) {
   const float camera_z = Camera.CameraPos[2];
   FreeCameraOn = true;
   Cars[0].track.index = 38;
-  press(KEY_FLAG_R);
+  press('R');
   handle_commands();
   EXPECT_FALSE(FreeCameraOn);
   EXPECT_EQ(Cars[0].pos[0], camera_x);

@@ -52,8 +52,8 @@ struct World {
     c.replace(at, from.size(), to);
     write("Config.ini", c);
   }
-  int run(const std::string& args, const std::string& output = "out.txt") const {
-    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/drivetest " + args + " >" + output + " 2>&1";
+  int run(const std::string& args, const std::string& output = "out.txt", const std::string& program = "drivetest") const {
+    std::string command = "cd '" + path + "' && " + DT_BIN_DIR + "/" + program + " " + args + " >" + output + " 2>&1";
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -119,6 +119,101 @@ TEST(Drive, ARecordedHeadlessDriveReplaysToTheSameLog) {
   EXPECT_TRUE(original == replayed);
 }
 
+// A scripted drive whose virtual-key messages (numpad markers, with Ctrl
+// held for + 10) are recorded with the rest of its input: the recording
+// replays to the same log, markers included.
+TEST(Drive, TheRecordingOfAScriptedDriveKeepsItsVirtualKeyMessages) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt",
+          "frame 1 axis y 0\n"
+          "frame 50 vkey 0x65\n"                                     // numpad 5: marker 5
+          "frame 80 keydown 0x9D\nframe 81 vkey 0x65\nframe 82 keyup 0x9D\n"  // Right Ctrl + numpad 5: 15
+          "frame 120 vkey 0x60\n"                                    // numpad 0: marker 0
+          "frame 150 keydown 0x01\n");
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::filesystem::rename(logs[0], w.file("original.log"));
+  std::string rec = read_file_bytes(w.file("rec.txt"));
+  for (const char* line : {"frame 50 vkey 0x65\n", "frame 81 vkey 0x65\n", "frame 120 vkey 0x60\n"})
+    EXPECT_NE(rec.find(line), std::string::npos) << line;
+
+  ASSERT_EQ(w.run("--headless --script rec.txt"), 0) << read_file_bytes(w.file("out.txt"));
+  logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  std::string original = read_file_bytes(w.file("original.log"));
+  std::vector<std::string> lines = split(original, "\r\n");
+  ASSERT_EQ(lines.size(), 151u);
+  const struct {
+    int frame, marker;
+  } markers[] = {{49, 0}, {50, 5}, {80, 5}, {81, 15}, {119, 15}, {120, 0}};
+  for (const auto& m : markers) EXPECT_EQ(fields(lines[size_t(m.frame)])[6], std::to_string(m.marker)) << m.frame;
+  EXPECT_TRUE(original == read_file_bytes(logs[0])) << "the replayed log differs";
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// The wheel unplugged mid-drive with the accelerator down (the script's
+// "unplug"), plugged back in 4 s later: one line each; while it is away the
+// car coasts, the log goes on line by line and the arrows drive after F5;
+// back, the pedal drives again. Both programs, each with its pedal axis.
+TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
+  ASSERT_FALSE(sample_world().empty());
+  for (const char* program : {"drivetest", "drivetest_slider"}) {
+    SCOPED_TRACE(program);
+    const std::string pedal = std::string(program) == "drivetest" ? "y" : "slider";
+    World w;
+    w.set_config("Value=60", "Value=0");  // [MaxSpeed]: none
+    w.write("s.txt", "frame 1 axis " + pedal + " 0\n"  // full accelerator
+                     "frame 300 unplug\n"
+                     "frame 500 keydown 0x3F\nframe 500 keydown 0xC8\n"  // F5: the arrows drive; Up
+                     "frame 501 keyup 0x3F\nframe 600 keyup 0xC8\n"
+                     "frame 600 keydown 0x3F\nframe 601 keyup 0x3F\n"  // F5: the wheel's turn again
+                     "frame 700 plug\nframe 700 axis " + pedal + " 0\n"
+                     "frame 900 keydown 0x01\n");
+    ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --record-script rec.txt", "out.txt", program), 0)
+        << read_file_bytes(w.file("out.txt"));
+    const std::string out = read_file_bytes(w.file("out.txt"));
+    EXPECT_EQ(count_of(out, "Game controller \"Scripted Wheel\" lost: no accelerator, no brake, steering centred"), 1u)
+        << out;
+    EXPECT_EQ(count_of(out, "Game controller \"Scripted Wheel\" is back\n"), 1u) << out;
+    std::vector<std::string> logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    std::vector<std::string> lines = split(read_file_bytes(logs[0]), "\r\n");
+    ASSERT_EQ(lines.size(), 901u);
+    std::vector<double> speed(901, 0.0);
+    for (size_t f = 1; f <= 900; f++) {
+      std::vector<std::string> now = fields(lines[f]);
+      speed[f] = std::stod(now[3]);
+      if (f > 1) EXPECT_EQ(std::stoll(now[0]) - std::stoll(fields(lines[f - 1])[0]), 10) << "frame " << f;
+    }
+    // Gaining while driven, losing (coasting) while nobody drives.
+    const struct {
+      int from, to;
+      bool gains;
+    } spans[] = {{250, 300, true}, {310, 500, false}, {520, 600, true}, {620, 700, false}, {720, 900, true}};
+    for (const auto& sp : spans)
+      EXPECT_EQ(speed[size_t(sp.to)] > speed[size_t(sp.from)], sp.gains)
+          << "frames " << sp.from << " ... " << sp.to << ": " << speed[size_t(sp.from)] << " -> " << speed[size_t(sp.to)];
+
+    // The recording keeps the wheel going and coming back: it replays to the same log.
+    const std::string rec = read_file_bytes(w.file("rec.txt"));
+    EXPECT_NE(rec.find("frame 300 unplug\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("frame 700 plug\n"), std::string::npos) << rec;
+    std::filesystem::rename(logs[0], w.file("original.log"));
+    ASSERT_EQ(w.run("--headless --script rec.txt", "replay.txt", program), 0) << read_file_bytes(w.file("replay.txt"));
+    logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(read_file_bytes(w.file("original.log")) == read_file_bytes(logs[0])) << "the replayed log differs";
+  }
+}
+
 int free_port() {
   int port = 0;
   PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
@@ -180,6 +275,29 @@ TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
   EXPECT_NE(out.find("Wheel: #2 Scripted Wheel."), std::string::npos) << out;
   EXPECT_NE(out.find("\rX  1234  Y 65535  Z 32768  Rx 32768  Ry 32768  Rz 32768  S1 32768  S2 32768"), std::string::npos)
       << out;
+}
+
+// The listing follows devices as they go and come: the scripted wheel
+// unplugged, then plugged in again, each time a new list with the wheel
+// chosen anew. Escape arrives on standard input after a second.
+TEST(Drive, ListControllersShowsDevicesAsTheyGoAndCome) {
+  TempDir dir;
+  dir.write("s.txt", "frame 0 axis x 1234\nframe 5 unplug\nframe 10 plug\n");
+  std::string command = "cd '" + dir.path.string() + "' && (sleep 1; printf '\\033') | " + DT_BIN_DIR +
+                        "/drivetest --headless --list-controllers --script s.txt >out.txt 2>&1";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string out = read_file_bytes(dir.file("out.txt"));
+  const std::string wheel = "#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\nWheel: #2 Scripted Wheel.";
+  size_t first = out.find(wheel);
+  size_t gone = out.find("\nDevices changed:\n#0: Mouse (Mouse), mouse, 0 axes\n#1: Keyboard (Keyboard), keyboard, 0 axes\n"
+                         "No wheel: ", first);
+  size_t back = out.find("\nDevices changed:\n#0: Mouse", gone + 1);
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(gone, std::string::npos) << out;
+  ASSERT_NE(back, std::string::npos) << out;
+  EXPECT_NE(out.find(wheel, back), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "Devices changed:"), 2u) << out;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "graphics/screen_text.h"
 #include "support/gfx_fixture.h"
 #include "support/screen_decode.h"
+#include "support/scripted_input.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
@@ -211,6 +212,24 @@ TEST_F(HudTest, EveryOverlayDrawsItsLinesInOrderWithTheirPlacesAndColours) {
   EXPECT_EQ(lines[27 + 31].text, "#31   ANTRIEB: 1");
   // Showing the list steps nothing.
   EXPECT_EQ(spec.Grip, 1.05f);
+}
+
+// While the game controller is unplugged the debug lines say so, one line
+// above the others; once it is back the line is gone.
+TEST_F(HudTest, AnUnpluggedControllerShowsAmongTheDebugLines) {
+  DebugTextOn = true;
+  {
+    ScriptedInput in("frame 0 axis x 32768\nframe 2 unplug\nframe 3 plug\n");
+    ASSERT_TRUE(in.loaded) << in.error;
+    for (bool lost : {false, true, false}) {
+      in.poll(0.02f);
+      std::vector<ScreenLine> lines = hud();
+      size_t shown = 0;
+      for (const ScreenLine& l : lines) shown += l.text == "CONTROLLER LOST" && l.x == 4.0f && l.y == 482.0f;
+      EXPECT_EQ(shown, lost ? 1u : 0u) << describe(lines);
+    }
+  }
+  plat_set_backend(PLAT_BACKEND_HEADLESS);  // the input helper leaves the sdl backend chosen
 }
 
 TEST_F(HudTest, SpeedIsThreeDigitsTruncatedTowardZero) {

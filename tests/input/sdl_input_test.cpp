@@ -4,12 +4,15 @@
 // as the game controller.
 #include "platform/sdl/sdl_window.h"
 #include "support/scripted_input.h"
+#include "support/temp_dir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +116,115 @@ TEST_F(SdlInput, TheSliderProgramReadsSdlAxisSix) {
   in.poll(0.01f);
   EXPECT_EQ(Controller.AccelAxis, 1.0f);
   EXPECT_EQ(Controller.BrakeAxis, 0.0f);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// The wheel unplugged with the pedal pressed and the wheel turned: from that
+// poll on the driving axes rest (no accelerator, no brake, steering centred),
+// with one line; the keyboard still drives once F5 hands it the axes; the
+// wheel plugged in again is opened and read in the poll that sees it, with
+// one line. For both programs: the pedal on Y (drivetest) and on the first
+// slider (drivetest_slider).
+TEST_F(SdlInput, AWheelUnpluggedWithThePedalPressedRestsAndDrivesAgainWhenPluggedBack) {
+  for (bool slider : {false, true}) {
+    SCOPED_TRACE(slider ? "drivetest_slider" : "drivetest");
+    const int pedal = slider ? 6 : 1;
+    attach_wheel();
+    ScriptedInput in("", PLAT_BACKEND_SDL, slider);
+    ASSERT_EQ(Controller.InputMode, INPUT_MODE_CONTROLLER);
+    set_axis(pedal, 0);  // full accelerator
+    set_axis(0, 16384);  // the wheel half left
+    in.poll(0.01f);
+    ASSERT_EQ(Controller.AccelAxis, 1.0f);
+    ASSERT_EQ(Controller.SteerAxis, -0.5f);
+
+    const std::string name = SDL_JoystickName(wheel);
+    testing::internal::CaptureStderr();
+    SDL_JoystickClose(wheel);
+    wheel = nullptr;
+    SDL_JoystickDetachVirtual(wheel_index);
+    wheel_index = -1;
+    for (int frame = 0; frame < 3; frame++) {
+      in.poll(0.01f);
+      EXPECT_EQ(Controller.AccelAxis, 0.0f);
+      EXPECT_EQ(Controller.BrakeAxis, 0.0f);
+      EXPECT_EQ(Controller.SteerAxis, 0.0f);
+      EXPECT_TRUE(game_controller_lost());
+    }
+    std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(lines, "\n"), 1u) << lines;
+    EXPECT_EQ(count_of(lines, "Game controller \"" + name + "\" lost: no accelerator, no brake, steering centred"), 1u) << lines;
+
+    // F5 (as the command does) gives the arrows the axes: Up accelerates.
+    Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+    push_key(SDL_SCANCODE_UP, true);
+    in.poll(0.05f);
+    EXPECT_EQ(Controller.AccelAxis, 0.4f);
+    push_key(SDL_SCANCODE_UP, false);
+    in.poll(0.05f);
+    Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+
+    // Plugged in again, the pedal still pressed: read in the poll that sees it.
+    testing::internal::CaptureStderr();
+    attach_wheel();
+    set_axis(pedal, 0);
+    set_axis(0, 49152);  // half right
+    in.poll(0.01f);
+    lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Controller.AccelAxis, 1.0f);
+    EXPECT_EQ(Controller.SteerAxis, 0.5f);
+    EXPECT_FALSE(game_controller_lost());
+    EXPECT_EQ(count_of(lines, "\n"), 1u) << lines;
+    EXPECT_EQ(count_of(lines, "Game controller \"" + name + "\" is back"), 1u) << lines;
+    in.poll(0.01f);
+    EXPECT_EQ(Controller.AccelAxis, 1.0f);
+    SDL_JoystickClose(wheel);
+    wheel = nullptr;
+    SDL_JoystickDetachVirtual(wheel_index);
+    wheel_index = -1;
+  }
+}
+
+// With [Controller] Device naming the wheel, a gamepad plugged in while the
+// wheel is away is not taken in its place; the named wheel is, when it is back.
+TEST_F(SdlInput, ANamedWheelIsNotReplacedByAnotherControllerWhileAway) {
+  TempDir dir;
+  dir.write("Config.ini", "[Controller]\r\nDevice=lab wheel\r\n");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  auto attach_named = [](SDL_JoystickType type, const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    memset(&desc, 0, sizeof desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = Uint16(type);
+    desc.naxes = 8;
+    desc.nbuttons = 4;
+    desc.name = name;
+    return SDL_JoystickAttachVirtualEx(&desc);
+  };
+  {
+    ASSERT_GE(attach_named(SDL_JOYSTICK_TYPE_WHEEL, "Lab Wheel"), 0) << SDL_GetError();
+    ScriptedInput in("", PLAT_BACKEND_SDL);
+    ASSERT_EQ(Controller.DeviceCount, 3);
+    SDL_JoystickDetachVirtual(0);
+    in.poll(0.01f);
+    ASSERT_TRUE(game_controller_lost());
+    int pad = attach_named(SDL_JOYSTICK_TYPE_GAMECONTROLLER, "Pad");
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    in.poll(0.01f);
+    EXPECT_TRUE(game_controller_lost()) << "the gamepad is not the named wheel";
+    ASSERT_GE(attach_named(SDL_JOYSTICK_TYPE_WHEEL, "Lab Wheel"), 0) << SDL_GetError();
+    in.poll(0.01f);
+    EXPECT_FALSE(game_controller_lost());
+  }
+  while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(SdlInput, KeysFromTheWindowSystemAndFromTheScriptMeetInOneKeyboardState) {

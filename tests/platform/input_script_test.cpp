@@ -36,6 +36,8 @@ TEST(InputScript, EveryEventKindLoads) {
       "frame 12 button 4 down\n"
       "frame 13 button 4 up\n"
       "frame 13 close\n"
+      "frame 14 unplug\n"
+      "frame 15 plug\n"
       "ms 600 keydown 0x01";  // no final line end
   EXPECT_EQ(load_error(text), "");
 }
@@ -63,6 +65,7 @@ TEST(InputScript, BadLinesAreReportedWithTheirLineNumber) {
       {"frame 1 button 5 down\n", "s.txt:1: expected a mouse button"},
       {"frame 1 button 1 pressed\n", "s.txt:1: expected \"down\" or \"up\""},
       {"frame 5 close\nframe 4 close\n", "s.txt:2: time 4 lies before"},
+      {"frame 1 unplug now\n", "s.txt:1: unexpected \"now\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
