@@ -374,6 +374,7 @@ struct ShaderProgram {
   GLint c, pc, fog, fog_colour, fog_density, alpha_func, alpha_ref;
 };
 
+static bool ShadersCreated = false;
 static GLuint VertexObjects[PLAT_VS_COUNT];
 static GLuint PixelObjects[PLAT_PS_COUNT];
 static ShaderProgram Programs[PLAT_VS_COUNT][PLAT_PS_COUNT];
@@ -412,6 +413,9 @@ static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message,
     return false;
   }
   sp.program = p;
+  gl_count_program_link();
+  if (ShadersCreated)
+    fprintf(stderr, "GL: shader pair compiled during the drive: %s + %s\n", VertexShaders[vs].name, PixelShaders[ps].name);
   sp.c = glGetUniformLocation(p, "c");
   sp.pc = glGetUniformLocation(p, "pc");
   sp.fog = glGetUniformLocation(p, "u_fog");
@@ -428,7 +432,10 @@ static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message,
   return true;
 }
 
+void gl_count_program_link() { gfx_count_program_link(ShadersCreated); }
+
 void gl_release_shaders() {
+  ShadersCreated = false;
   for (auto& row : Programs)
     for (ShaderProgram& sp : row)
       if (sp.program) glDeleteProgram(sp.program);
@@ -455,6 +462,10 @@ bool gl_create_shaders(char* message, int32_t size) {
   }
   for (const auto& pair : UsedPairs)
     if (!link_program(pair.vs, pair.ps, message, size)) return false;
+  // The last step of the device's start-up: every program a drive draws
+  // with is linked now.
+  ShadersCreated = true;
+  gl_fixed_start_up_done();
   return true;
 }
 

@@ -122,6 +122,11 @@ std::vector<Frame> run_drive(const Drive& d) {
     ADD_FAILURE() << read_file_bytes(world + "/out.txt");
     return shots;
   }
+  // llvmpipe offers 4 samples: the count asked for is taken. Every shader
+  // program was compiled before the first frame.
+  std::string out = read_file_bytes(world + "/out.txt");
+  EXPECT_NE(out.find("Multisampling: 4 samples asked, 4 taken\n"), std::string::npos);
+  EXPECT_EQ(out.find("compiled during the drive"), std::string::npos) << out;
   for (size_t i = 0; i < d.shots.size(); i++) {
     char name[64];
     snprintf(name, sizeof name, "/ScreenShots/ScrShot%04d.BMP", int(i + 1));
