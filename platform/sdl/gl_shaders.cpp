@@ -21,6 +21,7 @@ out vec4 oT0;
 out vec4 oT1;
 out vec4 oT2;
 out vec4 oT3;
+out vec4 oL;  // ground shaders: the light of environment cube 0 along the normal
 out float oFog;
 vec4 clip_of(vec4 p) { return vec4(dot(p, c[16]), dot(p, c[17]), dot(p, c[18]), dot(p, c[19])); }
 void emit(vec4 clip) {
@@ -63,11 +64,16 @@ struct VertexShaderSource {
 
 static const VertexShaderSource VertexShaders[PLAT_VS_COUNT] = {
     {"", nullptr, nullptr},
+    // The ground's light (cube 0 along the vertex normal) is looked up per
+    // vertex: it changes slowly across a ground triangle, and a cube fetch per
+    // pixel is the dearest part of the ground on a software rasteriser.
     {"vs_ground3", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0) + c[25];
   emit(clip_of(p));
   oT0 = vec4(unpacked_normal(), 1.0);
+  oL = textureLod(s0, oT0.xyz, 0.0);
   oT1 = vec4(dot(p, c[1]), dot(p, c[2]), 0.0, 1.0);
   oT2 = vec4(dot(p, c[3]), dot(p, c[4]), 0.0, 1.0);
   oT3 = vec4(dot(p, c[5]), dot(p, c[6]), 0.0, 1.0);
@@ -75,10 +81,12 @@ void main() {
   oD1 = v4;
 })"},
     {"vs_ground_uv", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   oT0 = vec4(unpacked_normal(), 1.0);
+  oL = textureLod(s0, oT0.xyz, 0.0);
   oT1 = vec4(v2, 0.0, 1.0);
   oT2 = oT1;
   oT3 = vec4(dot(p, c[5]), dot(p, c[6]), 0.0, 1.0);
@@ -185,6 +193,7 @@ in vec4 oT0;
 in vec4 oT1;
 in vec4 oT2;
 in vec4 oT3;
+in vec4 oL;
 in float oFog;
 uniform vec4 pc[8];
 uniform int u_fog;
@@ -218,20 +227,18 @@ struct PixelShaderSource {
 static const PixelShaderSource PixelShaders[PLAT_PS_COUNT] = {
     {"", nullptr},
     {"ps_ground3", R"(
-uniform samplerCube s0;
 uniform sampler2D s1, s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec4 m = mix(mix(T1, T2, T1.a * T2.a * w.r), T3, T3.a * w.g);
   return vec4(2.0 * L * m.rgb, 1.0);
 })"},
     {"ps_ground3b", R"(
-uniform samplerCube s0;
 uniform sampler2D s1, s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec4 m = mix(mix(T1, T2, T2.a * w.r), T3, T1.a * T3.a * w.g);

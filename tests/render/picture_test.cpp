@@ -30,11 +30,12 @@
 namespace {
 
 // Largest difference of one colour channel (0 ... 255) that counts as the
-// same picture, and the share of pixels that may differ by more (texture
-// filtering of the decoded compressed textures rounds differently on edges
-// of mip levels).
+// same picture; the share of pixels that may differ by more (the ground's
+// light is looked up per vertex, which shows on the far hills' large
+// triangles at the horizon), and the most any pixel may differ.
 const int ChannelTolerance = 4;
-const double OutlierShare = 0.002;
+const double OutlierShare = 0.001;
+const int LargestDifference = 16;
 
 struct Frame {
   int w = 0, h = 0;
@@ -180,6 +181,7 @@ TEST_P(Picture, FramesMatchTheReferences) {
     long limit = long(OutlierShare * double(ref.w) * double(ref.h));
     EXPECT_LE(diff.outliers, limit) << "largest channel difference " << diff.largest << ", first at " << diff.first_x
                                     << "," << diff.first_y;
+    EXPECT_LE(diff.largest, LargestDifference);
     std::cout << d.shots[i] << ": largest channel difference " << diff.largest << ", " << diff.outliers
               << " pixels beyond " << ChannelTolerance << "\n";
   }
