@@ -27,7 +27,7 @@ void start_requested_session() {
 }
 
 // Each "memory usage" below is one report_memory_usage line.
-bool run_application() {
+bool run_application(bool pedal_on_slider) {
   report_memory_totals();
 
   // The graphics device; when it fails, nothing else is started or released.
@@ -42,7 +42,7 @@ bool run_application() {
   report_memory_usage();
 
   debug_print("Controller...\n");
-  init_controllers();
+  init_controllers(pedal_on_slider);
   report_memory_usage();
 
   scan_cars();
@@ -59,14 +59,14 @@ bool run_application() {
 
 // COM and the 1 ms timer resolution of the original platform have no
 // counterpart here: the tick is always in milliseconds.
-int run_program() {
+int run_program(bool pedal_on_slider) {
   plat_window_register_class(WindowClassName, main_window_proc);
   MainWindow = plat_window_create(WindowClassName, WindowTitle, 0, 0, WindowWidth, WindowHeight);
   plat_window_show(MainWindow);
   plat_window_show_cursor(false);
   while (pump_one_message()) {
   }
-  bool started = run_application();
+  bool started = run_application(pedal_on_slider);
   plat_window_destroy(MainWindow);
   MainWindow = nullptr;
   // A program that could not open its graphics device did not run: a batch

@@ -16,11 +16,13 @@ struct SessionRequest {
 
 // Start-up, one session when the car catalogue holds a car, shut-down. False
 // when the graphics device could not be set up (nothing else was started).
-bool run_application();
+// pedal_on_slider: the combined pedal is on the controller's first slider
+// (drivetest_slider) instead of its Y axis (drivetest).
+bool run_application(bool pedal_on_slider);
 // Fills the start-up request (scenario "Vexar", car "kzl", track 0) and runs
 // one session with it.
 void start_requested_session();
 // The entry point's sequence: window class, window, show, hide the cursor,
 // drain the queue, run_application, destroy the window. Returns the exit
 // status: 0, or 1 when the graphics device could not be set up.
-int run_program();
+int run_program(bool pedal_on_slider);

@@ -15,7 +15,6 @@
 float LateralGripFactor = 0.5f;
 int32_t StartPhase = 0;
 
-static const float Gravity = 9.81f;           // m/s^2
 static const uint32_t WheelContactBits = 0xF;  // flags bits 0x1 ... 0x8
 static const float AimSpeed = 40.0f;           // dm/s: the aim moves 4 m/s to the side
 static const float LookNear = 10.0f;           // m: curves this close set LookLimit in any case
@@ -183,12 +182,6 @@ void control_speed(CarState* car) {
   car->throttle = t;
 }
 
-static void column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
 void steer_autopilot(CarState* car) {
   const TrackCursor& tc = car->track;
   float delta = 0.0f;
@@ -200,8 +193,8 @@ void steer_autopilot(CarState* car) {
   // From the driving line at the start toward the road and the profile's lane.
   float frame[9], xb[3], ub[3];
   blend_orientations(tc.line_frame, tc.road_frame, car->AimBlend, frame);
-  column(frame, 0, xb);
-  column(frame, 1, ub);
+  mat3_column(frame, 0, xb);
+  mat3_column(frame, 1, ub);
   const float target = car->AimBlend * car->LateralAim + (1.0f - car->AimBlend) * tc.line_offset;
 
   // Lateral error plus twice the front wheels' mean sideways velocity.
@@ -211,7 +204,7 @@ void steer_autopilot(CarState* car) {
 
   const float wb = car->mount_front[2] - car->mount_rear[2];  // wheelbase, world units
   float fwd[3];
-  column(car->orient, 2, fwd);
+  mat3_column(car->orient, 2, fwd);
   if (wb > 0.0f) {
     float k = (e / wb) * 0.5f / (car->speed + 60.0f) * 60.0f;
     float aim[3];
@@ -227,7 +220,7 @@ void steer_autopilot(CarState* car) {
     // Yaw-rate correction: the yaw rate a bicycle at this steering angle
     // would have, against the car's actual rate.
     float road_up[3], f[3];
-    column(tc.road_frame, 1, road_up);
+    mat3_column(tc.road_frame, 1, road_up);
     float fu = vec3_dot(fwd, road_up);
     for (int i = 0; i < 3; i++) f[i] = fwd[i] - fu * road_up[i];
     float flen = vec3_length(f);

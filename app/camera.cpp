@@ -39,17 +39,6 @@ void toggle_free_camera() {
     for (int k = 0; k < 3; k++) FreeCamTarget[k] = Cars[0].pos[k];
 }
 
-static void column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
-static void set_camera(const float pos[3], const float orient[9]) {
-  for (int k = 0; k < 3; k++) Camera.CameraPos[k] = pos[k];
-  for (int k = 0; k < 9; k++) Camera.CameraOrient[k] = orient[k];
-}
-
 // Drags the anchor behind the car to distance d, at the car's height, and
 // looks from it (raised by h) horizontally towards the car. Only the anchor's
 // distance is reset, not its direction, so in curves it swings in late.
@@ -80,8 +69,8 @@ static void chase_camera(CarState* car) {
                 dx,  0, -dz};
   orthonormalise(M);
   float up[3], view[3];
-  column(M, 1, up);
-  column(M, 2, view);
+  mat3_column(M, 1, up);
+  mat3_column(M, 2, view);
   float lift = h - view[1] * d;
   const float pos[3] = {A[0] + lift * up[0], A[1] + lift * up[1], A[2] + lift * up[2]};
   set_camera(pos, M);
@@ -93,8 +82,8 @@ void update_follow_camera(int32_t view_slot) {
   const float* P = car->pos;
   const float* M = car->orient;
   float up[3], fwd[3];
-  column(M, 1, up);
-  column(M, 2, fwd);
+  mat3_column(M, 1, up);
+  mat3_column(M, 2, fwd);
   float a, b;  // up and forward offsets of the eye
   switch (CameraMode) {
     case 0:
@@ -130,9 +119,9 @@ void update_free_camera() {
   float* C = Camera.CameraPos;
   float* M = Camera.CameraOrient;
   float m0[3], m1[3], m2[3];
-  column(M, 0, m0);
-  column(M, 1, m1);
-  column(M, 2, m2);
+  mat3_column(M, 0, m0);
+  mat3_column(M, 1, m1);
+  mat3_column(M, 2, m2);
   const float to_target[3] = {T[0] - C[0], T[1] - C[1], T[2] - C[2]};
   float r = vec3_length(to_target);
   float mdx = float(Controller.MouseDX), mdy = float(Controller.MouseDY);
@@ -153,7 +142,7 @@ void update_free_camera() {
       euler_rotation(mdy * TurnPerUnit, 0, 0, pitch);
       mat3_mul(yaw, M, t);
       mat3_mul(t, pitch, M);
-      column(M, 2, m2);
+      mat3_column(M, 2, m2);
       for (int k = 0; k < 3; k++) T[k] = C[k] + r * m2[k];
       return;
     }
@@ -178,6 +167,6 @@ void update_free_camera() {
   if (!(d[0] * d[0] + d[2] * d[2] > 0.0f)) return;  // straight above or on the target: no heading
   orientation_from_direction(d, M);
   FreeCamDistance = r;
-  column(M, 2, m2);
+  mat3_column(M, 2, m2);
   for (int k = 0; k < 3; k++) C[k] = T[k] - r * m2[k];
 }

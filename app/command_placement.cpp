@@ -10,6 +10,7 @@
 #include "graphics/device.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
+#include "sound/mixer.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ void jump_to_section(int32_t k) {
 
   place_on_point(car, i, lane);
   car->ProfileLateral = lane;
-  EngineSoundRestart = true;
+  sound_restart_engine();
   if (!lead) return;
 
   // The lead car: one viewed-car length plus AutoDist ahead of where the
@@ -87,7 +88,8 @@ void put_car_back_on_road() {
     // search starts from where the car was.
     place_car(car, Camera.CameraPos[0], Camera.CameraPos[1], Camera.CameraPos[2], Camera.CameraOrient,
               car->track.index);
-    Camera.CameraPos[2] += CameraLiftOnDrop;
+    const float lifted[3] = {Camera.CameraPos[0], Camera.CameraPos[1], Camera.CameraPos[2] + CameraLiftOnDrop};
+    set_camera(lifted, Camera.CameraOrient);
     FreeCameraOn = false;
     return;
   }

@@ -15,6 +15,7 @@
 #include "input/window_messages.h"
 #include "platform/plat_window.h"
 #include "vehicle/car_state.h"
+#include "sound/mixer.h"
 
 float MarkerShowTime = 0.0f;
 bool DebugTextOn = false;
@@ -134,11 +135,11 @@ static void flag_key_commands() {
   const uint32_t pressed = keys_pressed();
   if (pressed & KEY_FLAG_V) toggle_free_camera();
   if (pressed & KEY_FLAG_P) save_screenshot();
-  if (pressed & KEY_FLAG_F5) Controller.InputMode ^= INPUT_MODE_CONTROLLER;
+  if (pressed & KEY_FLAG_F5) toggle_input_mode();
   if (pressed & KEY_FLAG_D) DebugTextOn = !DebugTextOn;
   if (pressed & KEY_FLAG_R) {
     put_car_back_on_road();
-    EngineSoundRestart = true;
+    sound_restart_engine();
   }
 }
 

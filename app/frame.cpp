@@ -1,5 +1,4 @@
-// The stages of one frame in order, with their stage times. A HOOK names the
-// call that belongs in that place.
+// The stages of one frame in order, with their stage times.
 #include "app/frame.h"
 
 #include "app/camera.h"

@@ -13,6 +13,7 @@
 #include "app/frame.h"
 #include "app/session.h"
 #include "cars/car_params.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/scene.h"
 #include "graphics/screen_text.h"
@@ -29,7 +30,6 @@ const int32_t EditorLinePitch = 12;  // the editor's lines are packed tighter
 const double MsToKmh = 3.6;
 const double FullScale = 4.712389;   // rad: the needle at the engine speed limit, 3/4 turn
 const double PerG = 0.101937;        // 1 / 9.81 m/s^2
-const double Gravity = 9.81;         // m/s^2
 
 void marker() {
   if (!(MarkerShowTime > 0.0f)) return;
@@ -96,7 +96,7 @@ void debug_top(const CarState& car) {
   int32_t i = ViewCursor.index;
   if (track_points && i >= 0 && i <= track_point_count) point = track_points[i];
   snprintf(text, sizeof text, "KR: %.2f/%.2f M MV: %.2f KM/H SI: %i", double(point.radius), double(point.curve_radius),
-           std::sqrt(std::fabs(point.radius) * car.grip_min * Gravity) * MsToKmh, point.apex);
+           std::sqrt(std::fabs(point.radius) * car.grip_min * double(Gravity)) * MsToKmh, point.apex);
   line();
   snprintf(text, sizeof text, "TS: %.2f %.2f KM/H", car.LookLimit * MsToKmh, car.SpeedCap * MsToKmh);
   line();

@@ -4,7 +4,6 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/session.h"
-#include "input/controllers.h"
 #include "platform/plat_audio.h"
 #include "input/list_controllers.h"
 #include "platform/plat_backend.h"
@@ -28,7 +27,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  PedalOnSlider = DT_PEDAL_ON_SLIDER != 0;
   plat_tune_allocator();
   plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);
   plat_window_set_windowed(options.windowed);
@@ -42,7 +40,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", argv[0], error);
     return 2;
   }
-  if (options.list_controllers) return list_controllers();
+  // The one difference between the two programs: where the combined pedal is.
+  const bool pedal_on_slider = DT_PEDAL_ON_SLIDER != 0;
+  if (options.list_controllers) return list_controllers(pedal_on_slider);
   // A recorded drive brings its frame durations: they run on the virtual
   // clock, and the script is read again so its ms times count on that clock.
   if (options.script && plat_script_has_frame_times() && !plat_clock_is_virtual()) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   FrameLimit = options.frames;
-  int status = run_program();
+  int status = run_program(pedal_on_slider);
   plat_script_record_stop();
   return status;
 }

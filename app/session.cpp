@@ -1,6 +1,6 @@
-// One drive: loading in order, the main loop with the frame clock, and the
-// teardown in reverse order. Each numbered block is one step of the order;
-// a HOOK names the call that belongs in that place.
+// One drive in its four phases: loading the world, the cars, meshes and
+// sounds; the set-up of the run; the main loop with the frame clock; and the
+// teardown in reverse order.
 #include "app/session.h"
 
 #include "app/autopilot.h"
@@ -27,6 +27,7 @@
 #include "track/track.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
+#include "sound/mixer.h"
 
 #include <cstdio>
 
@@ -98,56 +99,52 @@ void run_main_loop() {
   plat_frame_log_close();
 }
 
-void run_session(const SessionRequest& request) {
-
-  // 1. The world; on failure its partial resources go and the drive ends.
+// The world, the cars of the drive, the shared meshes and sounds, in their
+// order. False when the drive cannot start: a world that failed to load is
+// released again; a car that could not be created ends the drive at once.
+static bool load_session(const SessionRequest& request) {
+  // The world; on failure its partial resources go and the drive ends.
   if (!load_scenario(request.ScenarioName, request.TrackNumber)) {
     release_scenario();
-    return;
+    return false;
   }
 
-  // 2. No tyre marks or particles of an earlier drive.
+  // No tyre marks or particles of an earlier drive.
   clear_effects();
 
-  // 3. The driver's car.
+  // The driver's car, then the lead car and start gap.
   DriverCatalogueIndex = find_catalogue_car(request.CarName);
-
-  // 4. Lead car and start gap.
   read_session_settings();
 
-  // 5. The cockpit mesh.
   debug_print("Loading Cockpit...\n");
   CockpitMesh = load_mesh_or_warn("stdstuff\\cpit\\cpit.mox", "stdstuff\\cpit\\Textures");
   report_memory_usage();
 
-  // 6.
+  // The drive counts as running from here; its first frame is still to come.
   FirstFrame = true;
   Running = true;
 
-  // 7. Run set-up: free camera off; camera mode 0 until the settings are
-  //    read; no acceleration measurement and no debug lines from an earlier
-  //    drive.
+  // Free camera off; camera mode 0 until the settings are read; no
+  // acceleration measurement and no debug lines from an earlier drive.
   reset_cameras();
   CameraMode = 0;
   clear_accel_measurement();
   DebugTextOn = false;
-  // 7 to 10. CarCount, the candidates of the driver's class, their shuffle and
-  //    the cars slot by slot; when a car cannot be created, return at once.
-  if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return;
-
-  // 11.
+  // CarCount, the candidates of the driver's class, their shuffle and the cars
+  // slot by slot.
+  if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return false;
   report_memory_usage();
 
-  // 12. Every car on the centre line, the highest slot at track_length -
-  //     1500, each lower slot one car length + AutoDist behind.
+  // Every car on the centre line, the highest slot at track_length - 1500,
+  // each lower slot one car length + AutoDist behind.
   place_session_cars();
-  EngineSoundRestart = true;
+  sound_restart_engine();
 
-  // 13. Pylon and empty sign board.
+  // Pylon and empty sign board.
   PylonMesh = load_mesh_or_warn("stdstuff\\pylon.mox", "stdstuff\\textures");
   SignMesh = load_mesh_or_warn("stdstuff\\Ql_schild_empty.mox", "stdstuff\\textures");
 
-  // 14. Shared sounds.
+  // Shared sounds.
   debug_print("Reading Sounds...\n");
   WarningSound = load_sound("stdstuff\\warning.wav", SOUND_LOOPING);
   SkidSound = load_sound("stdstuff\\skid_small.wav", SOUND_LOOPING);
@@ -158,19 +155,22 @@ void run_session(const SessionRequest& request) {
   }
   set_crash_sound_player(play_crash_sound_on_voices);
   report_memory_usage();
+  return true;
+}
 
-  // 15. Run reset of the driving task: start hold for every car,
-  //     DriverSlot = ViewSlot = 0.
+// The run's start state, settings, sound and drive log.
+static void set_up_run() {
+  // Start hold for every car, DriverSlot = ViewSlot = 0.
   reset_driving_task();
 
-  // 16. The remaining settings; negative profile positions count back from
-  //     the loaded track's length.
+  // The remaining settings; negative profile positions count back from the
+  // loaded track's length.
   read_run_settings(track_length);
   apply_run_settings_to_cars();
 
-  // 17. The stream, then one looping engine voice per car in slot order. These
-  //     are the run's first voices, started in the order the engine sounds
-  //     were loaded, so each engine voice number equals its sound slot.
+  // The stream, then one looping engine voice per car in slot order. These
+  // are the run's first voices, started in the order the engine sounds were
+  // loaded, so each engine voice number equals its sound slot.
   sound_session_start();
   WarningVoice = -1;
   for (int32_t k = 0; k < CarCount; k++) {
@@ -178,17 +178,17 @@ void run_session(const SessionRequest& request) {
     if (car.engine_sound >= 0) voice_start(car.engine_sound, 1, car.engine_set == 1 ? VOICE_CROSSFADE : VOICE_POSITIONAL);
   }
 
-  // 18. The drive log file and its network stream.
+  // The drive log file and its network stream.
   open_drive_log();
+}
 
-  // 19, 20.
-  run_main_loop();
-
-  // 21. The drive log file, the profiles, the network stream.
+// Everything load_session and set_up_run made, in reverse order.
+static void tear_down_session() {
+  // The drive log file, the profiles, the network stream.
   close_drive_log();
   release_profiles();
 
-  // 22.
+  // The sounds and their voices.
   set_crash_sound_player(nullptr);
   sound_free_all();
   SkidSound = -1;
@@ -196,23 +196,22 @@ void run_session(const SessionRequest& request) {
   for (int32_t& s : CrashSounds) s = -1;
   WarningVoice = -1;
 
-  // 23.
+  // Pylon and sign board.
   free_mesh(PylonMesh);
   free_mesh(SignMesh);
   PylonMesh = -1;
   SignMesh = -1;
 
-  // 24. The cars.
   debug_print("Removing cars...\n");
   release_session_cars();
 
-  // 25. Meshes still loaded (the scenario's objects, the cockpit), then the
-  //     renderer's view range.
+  // Meshes still loaded (the scenario's objects, the cockpit), then the
+  // renderer's view range.
   debug_printf("ReObjNum: %i\n", MeshCount);
   debug_printf("VisRangeVal: %i\n", VisRangeVal);
   report_memory_usage();
 
-  // 26. The cockpit and the scenario.
+  // The cockpit and the scenario.
   free_mesh(CockpitMesh);
   CockpitMesh = -1;
   debug_print("Removing Scenario...\n");
@@ -220,4 +219,11 @@ void run_session(const SessionRequest& request) {
   release_scenario();
   debug_printf("ReObjNum: %i\n", MeshCount);
   report_memory_usage();
+}
+
+void run_session(const SessionRequest& request) {
+  if (!load_session(request)) return;
+  set_up_run();
+  run_main_loop();
+  tear_down_session();
 }

@@ -2,7 +2,6 @@
 // loop with its frame clock, and the teardown in reverse order.
 #pragma once
 #include "app/application.h"
-#include "sound/mixer.h"  // EngineSoundRestart
 
 #include <cstdint>
 

@@ -27,7 +27,7 @@ int32_t find_catalogue_car(const char* name) {
 
 bool create_session_cars(int32_t driver_index, bool lead_car) {
   if (driver_index < 0 || driver_index >= CarCatalogueCount) return false;
-  CarCount = lead_car ? 2 : 1;
+  set_car_count(lead_car ? 2 : 1);
 
   // Candidates: the catalogue entries of the driver's class, the driver's own included.
   int16_t candidates[MaxCatalogueCars];
@@ -74,5 +74,5 @@ void release_session_cars() {
       w = -1;
     }
   }
-  CarCount = 0;
+  set_car_count(0);
 }

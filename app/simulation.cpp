@@ -1,5 +1,5 @@
 // One simulation step, in its order: controls, motion, start release, the
-// drive log line, respawns. A HOOK names another subsystem's call at its place.
+// drive log line, respawns.
 #include "app/simulation.h"
 
 #include "app/autopilot.h"
@@ -14,6 +14,7 @@
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 #include "vehicle/step_car.h"
+#include "sound/mixer.h"
 
 // A respawned car stands this far (world units, 2.5 m) to the side of the
 // centre line, on the right (the track's lateral axis).
@@ -32,7 +33,7 @@ void respawn_car(int slot) {
   float z = p.pos[2] + RespawnOffset * f[6] + car->wheel_radius * f[7];
   place_car(car, x, y, z, p.frame, index);
   car->RespawnTimer = 0.0f;
-  if (slot == ViewSlot) EngineSoundRestart = true;
+  if (slot == ViewSlot) sound_restart_engine();
 }
 
 void simulation_step() {

@@ -28,7 +28,7 @@ inline bool open_bench_drive(const std::string& scenario, const char* script, bo
   plat_window_register_class("QorxMorvaneWndClass", main_window_proc);
   MainWindow = plat_window_create("QorxMorvaneWndClass", "Qorx_Morvane", 0, 0, 800, 600);
   bool ready = init_graphics(800, 600);
-  init_controllers();
+  init_controllers(false);
   scan_cars();
   ready = ready && CarCatalogueCount > 0 && load_scenario(scenario.c_str(), 0);
   if (!ready) return false;

@@ -187,7 +187,7 @@ bool read_car_spec(const char* name, CarSpec* spec) {
   if (!Reader.load(path)) return false;
 
   if (!Reader.next_line() || Reader.line[0] != '!') return false;
-  Reader.line_pos = 1;
+  Reader.tokens_from(1);  // past the '!'
   if (!Reader.next_token()) return false;  // the name as written is not used
   copy_text(spec->Name, sizeof spec->Name, name);
   if (!read_text(spec->Title, sizeof spec->Title)) return false;

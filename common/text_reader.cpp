@@ -46,6 +46,8 @@ bool TextReader::next_line() {
   }
 }
 
+void TextReader::tokens_from(int32_t pos) { line_pos = pos; }
+
 bool TextReader::next_token() {
   int32_t len = 0;
   bool quoted = false;

@@ -28,6 +28,9 @@ struct TextReader {
   // False only for an empty token at the end of the line. Characters past the
   // 127th of a token are dropped.
   bool next_token();
+  // The next token starts at position pos of the current line (past a marker
+  // the caller has checked).
+  void tokens_from(int32_t pos);
   // Decimal integer with an optional leading '-'; characters are not checked
   // to be digits (each adds code - '0'), arithmetic wraps at 32 bits.
   int32_t token_int() const;

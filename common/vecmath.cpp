@@ -5,34 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-void vec3_cross(const float a[3], const float b[3], float out[3]) {
-  float x = a[1] * b[2] - a[2] * b[1];
-  float y = a[2] * b[0] - a[0] * b[2];
-  float z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-float vec3_dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-float vec3_length(const float v[3]) { return std::sqrt(vec3_dot(v, v)); }
-
-// A zero vector has no direction; it stays zero rather than turning into NaN.
-void vec3_normalise(float v[3]) {
-  float len = vec3_length(v);
-  if (len == 0.0f) return;
-  v[0] = v[0] / len;
-  v[1] = v[1] / len;
-  v[2] = v[2] / len;
-}
-
-static void get_column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
 static void set_column(float m[9], int c, const float v[3]) {
   m[c] = v[0];
   m[3 + c] = v[1];
@@ -42,6 +14,30 @@ static void set_column(float m[9], int c, const float v[3]) {
 void mat3_identity(float m[9]) {
   static const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   std::memcpy(m, id, sizeof id);
+}
+
+void mat3_column(const float m[9], int c, float out[3]) {
+  out[0] = m[c];
+  out[1] = m[3 + c];
+  out[2] = m[6 + c];
+}
+
+void mat3_apply(const float m[9], const float v[3], float out[3]) {
+  float x = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
+  float y = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
+  float z = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+void mat3_apply_transposed(const float m[9], const float v[3], float out[3]) {
+  float x = m[0] * v[0] + m[3] * v[1] + m[6] * v[2];
+  float y = m[1] * v[0] + m[4] * v[1] + m[7] * v[2];
+  float z = m[2] * v[0] + m[5] * v[1] + m[8] * v[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
 }
 
 void mat3_mul(const float a[9], const float b[9], float c[9]) {
@@ -70,8 +66,8 @@ void euler_rotation(float a, float b, float c, float r[9]) {
 
 void orthonormalise(float m[9]) {
   float c0[3], c1[3], c2[3];
-  get_column(m, 0, c0);
-  get_column(m, 1, c1);
+  mat3_column(m, 0, c0);
+  mat3_column(m, 1, c1);
   vec3_cross(c0, c1, c2);
   vec3_normalise(c2);
   vec3_cross(c2, c0, c1);
@@ -145,9 +141,9 @@ void world_matrix(const float orient[9], float scale, const float pos[3], float 
 void view_matrix(const float pos[3], const float orient[9], float v[16]) {
   const float* m = orient;
   float c0[3], c1[3], c2[3];
-  get_column(m, 0, c0);
-  get_column(m, 1, c1);
-  get_column(m, 2, c2);
+  mat3_column(m, 0, c0);
+  mat3_column(m, 1, c1);
+  mat3_column(m, 2, c2);
   float r[16] = {m[0], m[1], m[2], 0.0f,  //
                  m[3], m[4], m[5], 0.0f,  //
                  m[6], m[7], m[8], 0.0f,  //

@@ -3,16 +3,41 @@
 // in their columns (column 0 lateral/right, 1 up, 2 forward); 4 x 4 transforms
 // follow the row-vector convention (p x M, translation in the last row).
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 // 3-vectors: the algebraic cross product, dot product, length, and
-// normalisation by division by the length.
-void vec3_cross(const float a[3], const float b[3], float out[3]);
-float vec3_dot(const float a[3], const float b[3]);
-float vec3_length(const float v[3]);
-void vec3_normalise(float v[3]);
+// normalisation by division by the length. Inline: the physics' inner loops
+// (ground candidates, segment tests) call them per triangle.
+inline void vec3_cross(const float a[3], const float b[3], float out[3]) {
+  float x = a[1] * b[2] - a[2] * b[1];
+  float y = a[2] * b[0] - a[0] * b[2];
+  float z = a[0] * b[1] - a[1] * b[0];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+inline float vec3_dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float vec3_length(const float v[3]) { return std::sqrt(vec3_dot(v, v)); }
+// A zero vector has no direction; it stays zero rather than turning into NaN.
+inline void vec3_normalise(float v[3]) {
+  float len = vec3_length(v);
+  if (len == 0.0f) return;
+  v[0] = v[0] / len;
+  v[1] = v[1] / len;
+  v[2] = v[2] / len;
+}
+
+// Standard gravity, m/s^2: the weight of the model's masses and the grip
+// limits of drivers and autopilot.
+inline constexpr float Gravity = 9.81f;
 
 void mat3_identity(float m[9]);
+// Column c of a 3 x 3 matrix (for an orientation: 0 lateral, 1 up, 2 forward).
+void mat3_column(const float m[9], int c, float out[3]);
+// out = m v and out = m^T v; out may be v.
+void mat3_apply(const float m[9], const float v[3], float out[3]);
+void mat3_apply_transposed(const float m[9], const float v[3], float out[3]);
 // c = a x b; c may be a or b.
 void mat3_mul(const float a[9], const float b[9], float c[9]);
 // r = R_y(b) x R_x(a) x R_z(-c) with the algebraic rotation matrices (radians).

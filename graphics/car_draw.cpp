@@ -16,13 +16,6 @@ const float GlowRise = 10.0f;     // 1/s
 const float GlowFall = 5.0f;      // 1/s
 const float ShadowLift = 0.1f;    // world units above the wheels' plane, against depth fighting
 
-// The orientation's columns: lateral (right), up, forward.
-void column(const float m[9], int32_t c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
 void mean2(const float a[3], const float b[3], float out[3]) {
   for (int k = 0; k < 3; k++) out[k] = (a[k] + b[k]) * 0.5f;
 }
@@ -140,9 +133,9 @@ void wheel_placement(const CarState& car, int32_t i, float orient[9], float pos[
   mat3_mul(tilt, turn, local);
   mat3_mul(car.orient, local, orient);
   float lat[3], up[3], fwd[3];
-  column(car.orient, 0, lat);
-  column(car.orient, 1, up);
-  column(car.orient, 2, fwd);
+  mat3_column(car.orient, 0, lat);
+  mat3_column(car.orient, 1, up);
+  mat3_column(car.orient, 2, fwd);
   float a = sigma * m[0], b = m[1] + car.susp_len[i], c = m[2];
   for (int k = 0; k < 3; k++) pos[k] = car.pos[k] + a * lat[k] + b * up[k] + c * fwd[k];
 }
@@ -156,7 +149,7 @@ void draw_car(CarState* car, const int16_t brake_materials[3], float frame_time)
     light_brake_materials(body, brake_materials, car->brake_glow);
     // Whether the middle of the body lies in the scenario's shadow.
     float up[3];
-    column(car->orient, 1, up);
+    mat3_column(car->orient, 1, up);
     float h = (car->box_min[1] + car->box_max[1]) * 0.5f;
     shade = in_shadow(car->pos[0] + h * up[0], car->pos[1] + h * up[1], car->pos[2] + h * up[2]) ? 1 : 0;
     draw_mesh(car->pos[0], car->pos[1], car->pos[2], 1.0f, car->orient, car->body_mesh, shade);

@@ -65,6 +65,11 @@ void compute_camera_matrices() {
   view_matrix(Camera.CameraPos, Camera.CameraOrient, ViewMatrix);
 }
 
+void set_camera(const float pos[3], const float orient[9]) {
+  for (int k = 0; k < 3; k++) Camera.CameraPos[k] = pos[k];
+  for (int k = 0; k < 9; k++) Camera.CameraOrient[k] = orient[k];
+}
+
 // Camera at (0, 8000, -15000) looking towards the origin; a 2-unit wide view
 // window at distance 1 (90 degrees across).
 static void set_default_camera() {
@@ -158,7 +163,7 @@ bool init_graphics(int32_t xres, int32_t yres) {
   plat_gfx_set_viewport(0, 0, Xres, Yres, 0.0f, 1.0f);
 
   set_default_camera();
-  for (VertexGroup& g : vertex_groups) g = VertexGroup{0, nullptr, nullptr};
+  for (PlatVertexBuffer*& b : world_vertex_buffers) b = nullptr;
 
   report_memory_usage();
   debug_print("Loading Std-Textures...\n");

@@ -22,6 +22,9 @@ struct CameraState {
   float screen_h;     // back-buffer height in pixels
 };
 extern CameraState Camera;
+// Moves the camera to pos looking along orient's forward column (the view
+// matrix follows at the next compute_camera_matrices).
+void set_camera(const float pos[3], const float orient[9]);
 extern float ViewMatrix[16];        // from the camera (row-vector convention)
 extern float ProjectionMatrix[16];  // from the camera; far plane 32768 world units
 extern float sun_dir[3];            // unit vector towards the sun; a scenario replaces it
@@ -47,7 +50,15 @@ struct DynamicBatch {
   int32_t first;      // first vertex of the current batch
   int32_t count;      // vertices in the current batch
 };
-// Screen vertices, 32 bytes (PLAT_VERTEX_SCREEN), 524288 bytes.
+// A pre-transformed screen vertex (PLAT_VERTEX_SCREEN): pixels, z 0 ... 1,
+// rhw the reciprocal of the view depth.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 32);
+// Screen vertices, 32 bytes, 524288 bytes.
 extern DynamicBatch ScreenBatch;
 // World vertices, 24 bytes (PLAT_VERTEX_WORLD), 889344 bytes.
 extern DynamicBatch WorldBatch;

@@ -12,7 +12,6 @@
 #include "graphics/scenario_objects.h"
 #include "graphics/scenario_tables.h"
 #include "graphics/shadow_map.h"
-#include "graphics/surfaces.h"
 #include "graphics/texture.h"
 #include "platform/plat_os.h"
 #include "track/track.h"
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <strings.h>
 
+PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
 PlatIndexBuffer* world_index_buffer = nullptr;
 SortPair* quad_sort_list = nullptr;
 
@@ -34,8 +34,8 @@ char scenario_name[256] = "";
 bool desert_flag = false;
 uint32_t sky_colour = 0x405080;
 PlatTexture* cloud_texture = nullptr;
-float start_pos[3] = {0, 0, 0};
-float start_orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+// The start view of the level file in hand; the track file falls back on it.
+static StartView LevelStart = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
 static const uint32_t DesertSky = 0xC06830;  // orange
 static const uint32_t NormalSky = 0x405080;
@@ -95,7 +95,7 @@ static bool read_quad_file(const char* path) {
     debug_print(" Textures...\n");
     int16_t mapping[ScenarioTextureLimit];
     load_world_textures(texture_names, h.textures, mapping);
-    map_quad_textures(mapping, h.textures);
+    map_ground_textures(mapping, h.textures);
   }
   free(object_names);
   free(texture_names);
@@ -126,9 +126,8 @@ bool load_scenario(const char* name, int32_t track_index) {
   if (!load_shadow_map(path)) report_damaged_file(path);
 
   float sun[3];
-  if (!read_level_file(lvl, sun)) return false;
-  std::memcpy(Camera.CameraPos, start_pos, sizeof start_pos);
-  std::memcpy(Camera.CameraOrient, start_orient, sizeof start_orient);
+  if (!read_level_file(lvl, &LevelStart, sun)) return false;
+  set_camera(LevelStart.pos, LevelStart.orient);
   std::memcpy(sun_dir, sun, sizeof sun);
   for (int i = 0; i < EnvCubeCount; i++) build_environment_cube(EnvCubes[i], sun_dir[0], sun_dir[1], sun_dir[2], i);
 
@@ -137,7 +136,7 @@ bool load_scenario(const char* name, int32_t track_index) {
   if (!scenario_path(path, "Scenarios\\%s\\Tracks\\%s_%02lld.trk", name, name, (long long)track_index + 1)) {
     return false;
   }
-  if (!load_track_file(path, start_pos, start_orient)) {
+  if (!load_track_file(path, LevelStart.pos, LevelStart.orient)) {
     report_damaged_file(path);
     return false;
   }
@@ -156,7 +155,7 @@ bool load_scenario(const char* name, int32_t track_index) {
   debug_print(" Quads & more...\n");
   sibling_path(lvl, "qad", path);
   if (!read_quad_file(path)) return false;
-  if (!assign_quad_vertex_groups()) {
+  if (!assign_loaded_vertex_groups()) {
     report_damaged_file(path);
     return false;
   }
@@ -196,19 +195,7 @@ void release_scenario() {
   free(quad_sort_list);
   quad_sort_list = nullptr;
   release_ground_index();
-  free(tri_normals);
-  tri_normals = nullptr;
-  tri_normal_count = 0;
-  free(quads);
-  quads = nullptr;
-  quad_count = 0;
-  free(grid_cells);
-  grid_cells = nullptr;
-  grid_cell_count = 0;
-  grid_cols = grid_rows = 0;
-  free(world_indices);
-  world_indices = nullptr;
-  world_index_count = 0;
+  release_ground();
 
   plat_release_index_buffer(world_index_buffer);
   world_index_buffer = nullptr;
@@ -216,15 +203,12 @@ void release_scenario() {
   billboard_vertex_buffer = nullptr;
   plat_release_index_buffer(billboard_index_buffer);
   billboard_index_buffer = nullptr;
-  for (VertexGroup& g : vertex_groups) {
-    plat_release_vertex_buffer(g.buffer);
-    free(g.copy);
-    g = VertexGroup{0, nullptr, nullptr};
+  for (PlatVertexBuffer*& b : world_vertex_buffers) {
+    plat_release_vertex_buffer(b);
+    b = nullptr;
   }
 
   release_track();
-  surface_type_count = 0;
-  std::memset(texture_surface, 0, sizeof texture_surface);
   release_texture(&cloud_texture);
   release_shadow_map();
 }

@@ -1,9 +1,9 @@
 // The loaded world: the ground tables of track/ground.h (grid cells, quads,
-// vertex groups, indices, normals, surface types) and here the device index
-// buffer, textures, object types, placed objects, merged billboards, sky
-// colour and start view. Filled
-// by load_scenario once per session, emptied by release_scenario; everything
-// else only reads it. World units are 0.1 m; y points up.
+// vertex-group copies, indices, normals, surface types), which the loader has
+// track/ read, and here the device's vertex and index buffers, textures,
+// object types, placed objects, merged billboards, sky colour and start view.
+// Filled by load_scenario once per session, emptied by release_scenario;
+// everything else only reads it. World units are 0.1 m; y points up.
 #pragma once
 #include <cstdint>
 
@@ -55,7 +55,10 @@ struct BillboardRange {
   int32_t vertex_count;
 };
 
-// Grid, quads and geometry: track/ground.h. The device's copy of the index list:
+// Grid, quads and geometry: track/ground.h. The device's vertex buffer of
+// each vertex group (null for an empty group or one the device refused) and
+// its copy of the index list:
+extern PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
 extern PlatIndexBuffer* world_index_buffer;
 // The renderer's quad item list: one entry per quad.
 extern SortPair* quad_sort_list;
@@ -79,8 +82,6 @@ extern char scenario_name[256];
 extern bool desert_flag;       // the desert scenario "NEVADA"
 extern uint32_t sky_colour;    // 0x00RRGGBB
 extern PlatTexture* cloud_texture;
-extern float start_pos[3];     // start view of the .lvl file
-extern float start_orient[9];
 
 // Loads "Scenarios\<name>\..." with track number track_index + 1. True when the
 // world is complete. On false, what was loaded stays until release_scenario.

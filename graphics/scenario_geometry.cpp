@@ -16,7 +16,7 @@ static const int LevelFileSize = 64;
 // empty, and so do the quads drawn from them.
 static bool group_refused[VertexGroupLimit];
 
-bool read_level_file(const char* path, float sun[3]) {
+bool read_level_file(const char* path, StartView* start, float sun[3]) {
   BinaryReader r;
   if (!reader_open(&r, path)) return false;
   uint8_t level[LevelFileSize];
@@ -26,25 +26,16 @@ bool read_level_file(const char* path, float sun[3]) {
     report_damaged_file(path);
     return false;
   }
-  get_f32s(level + 0, start_pos, 3);
-  get_f32s(level + 12, start_orient, 9);
+  get_f32s(level + 0, start->pos, 3);
+  get_f32s(level + 12, start->orient, 9);
   get_f32s(level + 48, sun, 3);
   return true;
 }
 
-// Fills the copy the ground contact reads: position and blend weights only.
-static void copy_positions_and_weights(const uint8_t* records, int32_t count, MyVtxStructE* copy) {
-  for (int32_t v = 0; v < count; v++) {
-    const uint8_t* rec = records + size_t(v) * sizeof(MyVtxStructE);
-    get_f32s(rec, copy[v].pos, 3);
-    copy[v].blend = get_u32(rec + 24);
-  }
-}
-
-// One group of count records: buffer, records read into it, copy. Returns
-// false on a short file or when memory for the copy runs out; a buffer the
-// device refuses leaves the group empty and its records are skipped.
-static bool read_vertex_group(BinaryReader* r, int32_t count, VertexGroup* g) {
+// Group g of count records: buffer, records read into it, the ground's copy.
+// Returns false on a short file or when memory for the copy runs out; a
+// buffer the device refuses leaves the group empty and its records are skipped.
+static bool read_vertex_group(BinaryReader* r, int g, int32_t count) {
   uint32_t bytes = uint32_t(count) * uint32_t(sizeof(MyVtxStructE));
   PlatVertexBuffer* vb = plat_create_vertex_buffer(bytes, PLAT_BUFFER_STATIC);
   uint8_t* data = vb ? static_cast<uint8_t*>(plat_lock_vertex_buffer(vb, 0, bytes, PLAT_LOCK_NORMAL)) : nullptr;
@@ -52,17 +43,13 @@ static bool read_vertex_group(BinaryReader* r, int32_t count, VertexGroup* g) {
     plat_release_vertex_buffer(vb);
     return reader_skip(r, bytes);
   }
-  bool ok = reader_read(r, data, bytes);
-  MyVtxStructE* copy = ok ? static_cast<MyVtxStructE*>(calloc(size_t(count), sizeof(MyVtxStructE))) : nullptr;
-  if (copy) copy_positions_and_weights(data, count, copy);
+  bool ok = reader_read(r, data, bytes) && set_vertex_group(g, data, count);
   plat_unlock_vertex_buffer(vb);
-  if (!copy) {
+  if (!ok) {
     plat_release_vertex_buffer(vb);
     return false;
   }
-  g->count = count;
-  g->buffer = vb;
-  g->copy = copy;
+  world_vertex_buffers[g] = vb;
   return true;
 }
 
@@ -86,8 +73,8 @@ bool read_vertex_file(const char* path) {
   for (int g = 0; g < VertexGroupLimit && ok; g++) {
     if (counts[g] <= 0) continue;
     total += counts[g];
-    ok = read_vertex_group(&r, counts[g], &vertex_groups[g]);
-    group_refused[g] = ok && !vertex_groups[g].buffer;
+    ok = read_vertex_group(&r, g, counts[g]);
+    group_refused[g] = ok && !world_vertex_buffers[g];
   }
   reader_close(&r);
   if (!ok) {
@@ -118,8 +105,7 @@ bool read_index_file(const char* path) {
     report_damaged_file(path);
     return false;
   }
-  world_indices = indices;
-  world_index_count = n;
+  take_ground_indices(indices, n);
   // The device must take the index list: a world without it cannot be drawn.
   if (n > 0) {
     uint32_t bytes = uint32_t(n) * 2;
@@ -133,36 +119,4 @@ bool read_index_file(const char* path) {
   return true;
 }
 
-// Indices of the quad's triangles all address vertices of its group.
-static bool quad_indices_in_group(const Quad& q) {
-  int32_t limit = vertex_groups[q.vertex_slot].count;
-  const uint16_t* idx = world_indices + size_t(q.first_tri) * 3;
-  for (int64_t k = 0; k < int64_t(q.tri_count) * 3; k++) {
-    if (idx[k] >= limit) return false;
-  }
-  return true;
-}
-
-bool assign_quad_vertex_groups() {
-  for (int32_t c = 0; c < grid_cell_count; c++) {
-    const GridCell& cell = grid_cells[c];
-    for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) quads[q].vertex_slot = cell.vertex_slot;
-  }
-  // Each quad that a cell reaches is checked once, with its final group. A
-  // quad of a group the device refused has no vertices to address: it keeps
-  // no triangles, so neither drawing nor the ground contact reads the group.
-  std::vector<bool> checked(size_t(quad_count), false);
-  for (int32_t c = 0; c < grid_cell_count; c++) {
-    const GridCell& cell = grid_cells[c];
-    for (int32_t q = cell.first_quad; q < cell.first_quad + cell.quad_count; q++) {
-      if (checked[size_t(q)]) continue;
-      checked[size_t(q)] = true;
-      if (group_refused[quads[q].vertex_slot]) {
-        quads[q].tri_count = 0;
-        continue;
-      }
-      if (!quad_indices_in_group(quads[q])) return false;
-    }
-  }
-  return true;
-}
+bool assign_loaded_vertex_groups() { return assign_quad_vertex_groups(group_refused); }

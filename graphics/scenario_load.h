@@ -11,9 +11,6 @@ bool scenario_path(char* out, const char* format, ...) __attribute__((format(pri
 // references outside its tables).
 void report_damaged_file(const char* path);
 
-// Size of one surface type record of the .qad file.
-const int SurfaceRecordSize = 156;
-
 // The twelve header values of the .qad file.
 struct QadHeader {
   int32_t cols, rows;           // Q2, Q3

@@ -1,6 +1,6 @@
-// The tables of the .qad file: header, grid cells, quads, triangle normals,
-// placed objects and the scenario textures, each checked against the tables it
-// addresses before anything reads it.
+// The tables of the .qad file: the header, the ground tables (read by
+// track/ground), the placed objects and the scenario textures, each checked
+// against the tables it addresses before anything reads it.
 #include "graphics/scenario.h"
 #include "graphics/scenario_load.h"
 #include "graphics/scenario_tables.h"
@@ -14,9 +14,6 @@
 
 static const int QadHeaderSize = 48;
 static const int NameSize = 32;
-static const int CellRecordSize = 44;
-static const int QuadRecordSize = 128;
-static const int NormalRecordSize = 12;
 static const int PlacedRecordSize = 100;
 static const int TextureSurfaceSize = ScenarioTextureLimit * 2;
 
@@ -60,8 +57,10 @@ static bool allocate(T** table, int64_t count) {
   return *table != nullptr;
 }
 
+static GroundCounts ground_counts(const QadHeader& h) { return GroundCounts{h.cols, h.rows, h.cells, h.quads, h.normals}; }
+
 bool allocate_world_tables(const QadHeader& h) {
-  return allocate(&quads, h.quads) && allocate(&grid_cells, h.cells) && allocate(&tri_normals, h.normals) &&
+  return allocate_ground_tables(ground_counts(h)) &&
          allocate(&quad_sort_list, h.quads) && allocate(&object_types, h.object_types) &&
          allocate(&placed_objects, h.placed_objects) && allocate(&billboard_ranges, h.placed_objects);
 }
@@ -72,29 +71,6 @@ bool read_names(BinaryReader* r, int32_t count, char (*names)[32]) {
     names[i][NameSize - 1] = '\0';
   }
   return true;
-}
-
-static void decode_cell(const uint8_t* b, GridCell* c) {
-  c->first_quad = get_i32(b + 12);
-  c->quad_count = get_i32(b + 16);
-  get_f32s(b + 20, c->centre, 3);
-  c->radius = get_f32(b + 32);
-  c->first_object = get_i16(b + 36);
-  c->object_count = get_i16(b + 38);
-  c->vertex_slot = get_i16(b + 40);
-}
-
-static void decode_quad(const uint8_t* b, Quad* q) {
-  q->first_tri = get_i32(b + 0);
-  q->tri_count = get_i32(b + 4);
-  for (int k = 0; k < 3; k++) q->texture[k] = get_i16(b + 8 + 2 * k);
-  q->flags = get_i16(b + 14);
-  q->sort_value = get_i16(b + 16);
-  q->vertex_slot = get_i16(b + 18);
-  for (int k = 0; k < 3; k++) {
-    get_f32s(b + 20 + 32 * k, q->layer_constants[k], 8);
-    q->constant_id[k] = get_i32(b + 116 + 4 * k);
-  }
 }
 
 static void decode_placed_object(const uint8_t* b, PlacedObject* o) {
@@ -111,31 +87,6 @@ static void decode_placed_object(const uint8_t* b, PlacedObject* o) {
   o->track_frac = 0.0f;
 }
 
-// A range first ... first + count - 1 inside a table of size entries.
-static bool range_inside(int64_t first, int64_t count, int64_t size) {
-  return first >= 0 && count >= 0 && first + count <= size;
-}
-
-static bool cells_valid(const QadHeader& h) {
-  for (int32_t c = 0; c < h.cells; c++) {
-    const GridCell& cell = grid_cells[c];
-    if (!range_inside(cell.first_quad, cell.quad_count, h.quads)) return false;
-    if (!range_inside(cell.first_object, cell.object_count, h.placed_objects)) return false;
-    if (cell.vertex_slot < 0 || cell.vertex_slot >= VertexGroupLimit) return false;
-  }
-  return true;
-}
-
-// Every quad's triangles lie in the index list and have a normal.
-static bool quads_valid(const QadHeader& h) {
-  int64_t triangles = world_index_count / 3;
-  if (h.normals < triangles) triangles = h.normals;
-  for (int32_t q = 0; q < h.quads; q++) {
-    if (!range_inside(quads[q].first_tri, quads[q].tri_count, triangles)) return false;
-  }
-  return true;
-}
-
 static bool placed_objects_valid(const QadHeader& h) {
   for (int32_t j = 0; j < h.placed_objects; j++) {
     if (placed_objects[j].type < 0 || placed_objects[j].type >= h.object_types) return false;
@@ -144,39 +95,14 @@ static bool placed_objects_valid(const QadHeader& h) {
 }
 
 bool read_world_tables(BinaryReader* r, const QadHeader& h) {
-  uint8_t b[QuadRecordSize];
-  grid_cols = h.cols;
-  grid_rows = h.rows;
-  for (int32_t c = 0; c < h.cells; c++) {
-    if (!reader_read(r, b, CellRecordSize)) return false;
-    decode_cell(b, &grid_cells[c]);
-  }
-  grid_cell_count = h.cells;
-  for (int32_t q = 0; q < h.quads; q++) {
-    if (!reader_read(r, b, QuadRecordSize)) return false;
-    decode_quad(b, &quads[q]);
-  }
-  quad_count = h.quads;
-  for (int32_t t = 0; t < h.normals; t++) {
-    if (!reader_read(r, b, NormalRecordSize)) return false;
-    get_f32s(b, tri_normals[t], 3);
-  }
-  tri_normal_count = h.normals;
+  if (!read_ground_tables(r, ground_counts(h))) return false;
+  uint8_t b[PlacedRecordSize];
   for (int32_t j = 0; j < h.placed_objects; j++) {
     if (!reader_read(r, b, PlacedRecordSize)) return false;
     decode_placed_object(b, &placed_objects[j]);
   }
   placed_object_count = h.placed_objects;
-  return cells_valid(h) && quads_valid(h) && placed_objects_valid(h);
-}
-
-void map_quad_textures(const int16_t* mapping, int32_t count) {
-  for (int32_t q = 0; q < quad_count; q++) {
-    for (int k = 0; k < 3; k++) {
-      int16_t t = quads[q].texture[k];
-      quads[q].texture[k] = (t >= 0 && t < count) ? mapping[t] : int16_t(0);
-    }
-  }
+  return ground_tables_valid(h.placed_objects) && placed_objects_valid(h);
 }
 
 // A texture that fails to load maps to slot 0; the following ones take the
@@ -190,10 +116,13 @@ void load_world_textures(const char (*names)[32], int32_t count, int16_t* mappin
         scenario_path(folder, "Scenarios\\%s\\Textures", scenario_name)) {
       snprintf(file, sizeof file, "%s.tga", names[i]);
       // A name that leaves the working directory is a missing texture.
-      if (plat_data_name_inside(folder, file))
-        t = load_texture_or_warn(path, nullptr, true, &texture_average_colour[scenario_texture_count]);
-      else
+      if (plat_data_name_inside(folder, file)) {
+        uint32_t colour = Ground.texture_average_colour[scenario_texture_count];
+        t = load_texture_or_warn(path, nullptr, true, &colour);
+        set_texture_average_colour(scenario_texture_count, colour);
+      } else {
         debug_printf(" Loading \"%s\" failed !\n", path);
+      }
     }
     if (t) {
       mapping[i] = int16_t(scenario_texture_count);

@@ -1,5 +1,5 @@
-// The tables of the .qad file: header, grid cells, quads, triangle normals,
-// placed objects and the scenario textures.
+// The tables of the .qad file: header, the ground tables (through
+// track/ground), placed objects and the scenario textures.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,7 @@
 
 // Reads and checks the header against the limits and the file's size.
 bool read_qad_header(BinaryReader* r, QadHeader* h);
-// Allocates the quads, cells, normals, sort list, object types, placed
+// Allocates the ground tables, then the sort list, object types, placed
 // objects and billboard ranges; false when memory runs out.
 bool allocate_world_tables(const QadHeader& h);
 // count names of 32 bytes into names[count][32], each zero-terminated.
@@ -17,5 +17,3 @@ bool read_names(BinaryReader* r, int32_t count, char (*names)[32]);
 bool read_world_tables(BinaryReader* r, const QadHeader& h);
 // Loads the world textures; mapping[i] receives the slot of name i.
 void load_world_textures(const char (*names)[32], int32_t count, int16_t* mapping);
-// Replaces the quads' texture numbers by slots (numbers outside the list: slot 0).
-void map_quad_textures(const int16_t* mapping, int32_t count);

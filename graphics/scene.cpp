@@ -91,10 +91,10 @@ static void culling_planes(float planes[5][3]) {
 // Steps 1-3: the cells within the view range whose spheres touch the view.
 static void find_visible_cells() {
   VisibleCount = 0;
-  if (!grid_cells || grid_cols <= 0 || grid_rows <= 0) return;
+  if (!Ground.grid_cells || Ground.grid_cols <= 0 || Ground.grid_rows <= 0) return;
   const float* eye = Camera.CameraPos;
-  int32_t cx = cell_index(eye[0] / GridCellSize + 0.5f) + grid_cols / 2;
-  int32_t cz = cell_index(eye[2] / GridCellSize + 0.5f) + grid_rows / 2;
+  int32_t cx = cell_index(eye[0] / GridCellSize + 0.5f) + Ground.grid_cols / 2;
+  int32_t cz = cell_index(eye[2] / GridCellSize + 0.5f) + Ground.grid_rows / 2;
   float planes[5][3];
   culling_planes(planes);
   bool full = false;
@@ -107,11 +107,11 @@ static void find_visible_cells() {
       int32_t ci = i, cj = j;
       if (ci < 0) off_x = float(ci) * GridCellSize, ci = 0;
       if (cj < 0) off_z = float(cj) * GridCellSize, cj = 0;
-      if (ci >= grid_cols) off_x = float(ci - grid_cols + 1) * GridCellSize, ci = grid_cols - 1;
-      if (cj >= grid_rows) off_z = float(cj - grid_rows + 1) * GridCellSize, cj = grid_rows - 1;
-      int32_t cell = cj * grid_cols + ci;
-      if (cell >= grid_cell_count) continue;
-      const GridCell& g = grid_cells[cell];
+      if (ci >= Ground.grid_cols) off_x = float(ci - Ground.grid_cols + 1) * GridCellSize, ci = Ground.grid_cols - 1;
+      if (cj >= Ground.grid_rows) off_z = float(cj - Ground.grid_rows + 1) * GridCellSize, cj = Ground.grid_rows - 1;
+      int32_t cell = cj * Ground.grid_cols + ci;
+      if (cell >= Ground.grid_cell_count) continue;
+      const GridCell& g = Ground.grid_cells[cell];
       const float d[3] = {g.centre[0] + off_x - eye[0], g.centre[1] - eye[1], g.centre[2] + off_z - eye[2]};
       bool visible = true;
       for (int32_t p = 0; p < 5 && visible; p++) visible = vec3_dot(d, planes[p]) >= -g.radius;
@@ -136,10 +136,10 @@ static void build_quad_items() {
   QuadItems.clear();
   for (int32_t k = 0; k < VisibleCount; k++) {
     int32_t entry = VisibleList[k].value >> 16;
-    const GridCell& g = grid_cells[VisibleList[k].value & 0xFFFF];
+    const GridCell& g = Ground.grid_cells[VisibleList[k].value & 0xFFFF];
     for (int32_t q = g.first_quad; q < g.first_quad + g.quad_count; q++) {
-      if (q < 0 || q >= quad_count) continue;
-      const Quad& quad = quads[q];
+      if (q < 0 || q >= Ground.quad_count) continue;
+      const Quad& quad = Ground.quads[q];
       uint64_t key = uint64_t(k) | uint64_t(int32_t(quad.sort_value) + 32768) << 11 |
                      uint64_t(g.vertex_slot & 63) << 27 | uint64_t(quad_shader_type(quad)) << 33;
       QuadItems.push_back({key, uint32_t(entry) << 18 | uint32_t(q)});
@@ -321,7 +321,7 @@ static void ground_pass() {
   for (int32_t& id : c.constants) id = -1;
   for (const QuadItem& item : QuadItems) {
     int32_t entry = int32_t(item.value >> 18);
-    const Quad& q = quads[item.value & 0x3FFFF];
+    const Quad& q = Ground.quads[item.value & 0x3FFFF];
     const float* off = VisibleOffset[entry];
     if (off[0] != c.offset[0] || off[1] != c.offset[1]) {
       const float c25[4] = {off[0], 0, off[1], 0};
@@ -343,14 +343,14 @@ static void ground_pass() {
       if (type != c.type) set_up_type(c, type);
       int32_t slot = q.vertex_slot;
       if (slot != c.vertex_slot && slot >= 0 && slot < VertexGroupLimit) {
-        plat_gfx_set_stream_source(vertex_groups[slot].buffer, sizeof(MyVtxStructE));
+        plat_gfx_set_stream_source(world_vertex_buffers[slot], sizeof(MyVtxStructE));
         c.vertex_slot = slot;
       }
       bind_quad_textures(c, q, type);
     } else if (c.type < 0) {
       continue;
     }
-    const VertexGroup& group = vertex_groups[c.vertex_slot >= 0 ? c.vertex_slot : 0];
+    const VertexGroup& group = Ground.vertex_groups[c.vertex_slot >= 0 ? c.vertex_slot : 0];
     plat_gfx_draw_indexed(PLAT_TRIANGLE_LIST, 0, uint32_t(group.count), uint32_t(3 * q.first_tri),
                           uint32_t(q.tri_count));
     SceneStatistics.triangles += uint32_t(q.tri_count);

@@ -76,7 +76,7 @@ void collect_objects() {
     VisibleCell v = visible_cell(k);
     // A repeated border cell holds the same objects at their own place again.
     if (v.offset[0] != 0.0f || v.offset[1] != 0.0f) continue;
-    const GridCell& g = grid_cells[v.cell];
+    const GridCell& g = Ground.grid_cells[v.cell];
     for (int32_t j = g.first_object; j < g.first_object + g.object_count && ObjectCount < ObjectListSize; j++) {
       if (j < 0 || j >= placed_object_count) continue;
       const PlacedObject& o = placed_objects[j];

@@ -9,13 +9,6 @@
 
 namespace {
 
-struct ScreenVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 32);
-
 const uint32_t White = 0x00FFFFFF;
 const uint32_t OpaqueWhite = 0xFFFFFFFF;
 

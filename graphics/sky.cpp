@@ -12,13 +12,6 @@
 
 namespace {
 
-struct ScreenVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 32);
-
 const float CloudTextureScale = 0.0001f;  // texture repeats per world unit
 const float SunDistance = 30000.0f;
 const float SunHalfSize = 16000.0f;       // world units at SunDistance

@@ -12,7 +12,6 @@
 #include <strings.h>
 
 ControllerState Controller;
-bool PedalOnSlider = false;
 int32_t PedalAxis = PLAT_JOY_Y;
 WheelSettings Wheel = {PLAT_JOY_X, false, false, -1, -1, false, false, ""};
 
@@ -51,9 +50,9 @@ static int32_t axis_setting(const char* key, int32_t fallback) {
   return axis >= 0 && axis < PLAT_JOY_AXES ? axis : fallback;
 }
 
-void read_wheel_settings() {
+void read_wheel_settings(bool pedal_on_slider) {
   // The pedal axis: PedalAxis when given, else the program's own choice.
-  PedalAxis = axis_setting("PedalAxis", PedalOnSlider ? PLAT_JOY_SLIDER : PLAT_JOY_Y);
+  PedalAxis = axis_setting("PedalAxis", pedal_on_slider ? PLAT_JOY_SLIDER : PLAT_JOY_Y);
   Wheel.steer_axis = axis_setting("SteerAxis", PLAT_JOY_X);
   Wheel.steer_invert = plat_ini_get_int("Controller", "SteerInvert", 0, "Config.ini") != 0;
   Wheel.pedal_invert = plat_ini_get_int("Controller", "PedalInvert", 0, "Config.ini") != 0;
@@ -93,7 +92,7 @@ static PlatInputDevice open_device(const PlatDeviceInstance* d) {
   return device;
 }
 
-void init_controllers() {
+void init_controllers(bool pedal_on_slider) {
   if (InputCreated) release_controllers();
   memset(Controller.KeyboardState, 0, sizeof Controller.KeyboardState);
   Controller.KeyFlags = 0;
@@ -101,7 +100,7 @@ void init_controllers() {
   Controller.SteerAxis = Controller.AccelAxis = Controller.BrakeAxis = 0.0f;
   Controller.InputMode = INPUT_MODE_KEYBOARD;
   Controller.DeviceCount = 0;
-  read_wheel_settings();
+  read_wheel_settings(pedal_on_slider);
 
   char error[256];
   if (!plat_input_create(error, sizeof error)) {
@@ -129,6 +128,8 @@ void init_controllers() {
   if (controller) GameController = open_device(controller);
   if (GameController >= 0) Controller.InputMode = INPUT_MODE_CONTROLLER;
 }
+
+void toggle_input_mode() { Controller.InputMode ^= INPUT_MODE_CONTROLLER; }
 
 // A read that finds the device lost or not acquired acquires it and reads once more.
 static bool needs_acquire(uint32_t result) {

@@ -40,13 +40,10 @@ struct ControllerState {
 };
 extern ControllerState Controller;
 
-// Which program this is: false reads the combined pedal from the controller's
-// Y axis (drivetest), true from its first slider (drivetest_slider). Set by
-// the program's entry point before start-up.
-extern bool PedalOnSlider;
 // Controller axis carrying the combined pedal, in the order X, Y, Z, Rx, Ry,
-// Rz, first slider, second slider (0 ... 7): 1 or 6 by PedalOnSlider unless
-// Config.ini's [Controller] PedalAxis names another (read by init_controllers).
+// Rz, first slider, second slider (0 ... 7): the program's own (1, or 6 with
+// the pedal on the slider) unless Config.ini's [Controller] PedalAxis names
+// another (read by init_controllers).
 extern int32_t PedalAxis;
 
 // The wheel as Config.ini's [Controller] section describes it (axes 0 ... 7
@@ -67,7 +64,10 @@ struct WheelSettings {
 };
 extern WheelSettings Wheel;
 // Reads the [Controller] section of Config.ini (also sets PedalAxis).
-void read_wheel_settings();
+// pedal_on_slider tells which program this is: false reads the combined pedal
+// from the controller's Y axis (drivetest), true from its first slider
+// (drivetest_slider).
+void read_wheel_settings(bool pedal_on_slider);
 // The device taken as the wheel: a joystick, gamepad or driving controller
 // that has the steering axis, the first whose name contains Device when one
 // names it (else the first of all), driving controllers before the others.
@@ -79,7 +79,11 @@ void wheel_axes(const PlatJoystickState& joy, const WheelSettings& wheel, float*
 
 // Start-up: lists the attached devices ("DiDevice #%i: %s (%s)\n"), opens the
 // first keyboard, mouse and game controller; InputMode 2 with a controller.
-void init_controllers();
+// pedal_on_slider as for read_wheel_settings.
+void init_controllers(bool pedal_on_slider);
+// The F5 command: the steering and pedals come from the keyboard instead of
+// the game controller, or back (InputMode 0 <-> 2).
+void toggle_input_mode();
 // Once per frame: clears the frame's key messages (LastKey, LastChar,
 // KeyEvent, FrameKeys), drains the window messages, then reads mouse,
 // keyboard and game controller into Controller. The keyboard axes move at 8 x frame_time (the

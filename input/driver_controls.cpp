@@ -3,31 +3,22 @@
 // the right; the mount positions are world units (0.1 m).
 #include "input/driver_controls.h"
 
+#include "common/vecmath.h"
 #include "input/controllers.h"
 #include "vehicle/car_state.h"
+#include "vehicle/steering.h"
 
 #include <cmath>
 
 namespace {
 
-// Largest steering angle the controls ask for, rad.
-const float MaxSteer = 0.8f;
 // Counter-steer help grows with the sliding speed of the front axle and is
 // full at 1 / 0.12004802 = 8.33 m/s (30 km/h).
 const float CounterSteerGain = 0.12004802f;
-const float Gravity = 9.81f;  // m/s^2
 // Wheel steering halves at |vel| = 30 m/s: target / (1 + (|vel| / 30)^2).
 const float WheelSoftening = 30.0f;  // m/s
 // Throttle lift after a gear change, s.
 const float ShiftTime = 0.5f;
-
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
 
 float clamp01(float x) { return !(x > 0.0f) ? 0.0f : x > 1.0f ? 1.0f : x; }  // NaN -> 0
 
@@ -44,12 +35,12 @@ void apply_driver_controls(CarState* car, float ratio, float progression, int* c
   car->flags &= ~CarAutopilot;  // the driver, not the autopilot, drives this frame
 
   float right[3], up[3], forward[3];
-  column(car->orient, 0, right);
-  column(car->orient, 1, up);
-  column(car->orient, 2, forward);
+  mat3_column(car->orient, 0, right);
+  mat3_column(car->orient, 1, up);
+  mat3_column(car->orient, 2, forward);
   float wheelbase = car->mount_front[2] - car->mount_rear[2];  // world units
   float yaw_rate = car->ang_vel[1];                              // rad/s
-  float vf = dot3(car->vel, forward);                            // m/s along the car
+  float vf = vec3_dot(car->vel, forward);                            // m/s along the car
 
   // Counter-steer: the angle between the car's heading and the direction the
   // front axle actually moves (positive when it moves to the right), plus a
@@ -57,15 +48,15 @@ void apply_driver_controls(CarState* car, float ratio, float progression, int* c
   float cs = 0.0f, yawterm = 0.0f;
   float u[3];
   for (int i = 0; i < 3; i++) u[i] = 0.5f * (car->contact_vel[0][i] + car->contact_vel[1][i]);
-  float along_up = dot3(u, up);
+  float along_up = vec3_dot(u, up);
   for (int i = 0; i < 3; i++) u[i] -= along_up * up[i];
-  float m = std::sqrt(dot3(u, u));
+  float m = std::sqrt(vec3_dot(u, u));
   if (m > 0.1f) {
     float n[3] = {u[0] / m, u[1] / m, u[2] / m};
-    float cosang = dot3(n, forward);
+    float cosang = vec3_dot(n, forward);
     if (cosang > 0.0f) {
       float ang = std::acos(std::fmin(cosang, 1.0f));
-      if (dot3(n, right) < 0.0f) ang = -ang;
+      if (vec3_dot(n, right) < 0.0f) ang = -ang;
       if (vf > 1.0f) {
         yawterm = 0.1f * wheelbase * -yaw_rate / vf;
         ang += 2.0f * yawterm;
@@ -97,7 +88,7 @@ void apply_driver_controls(CarState* car, float ratio, float progression, int* c
     }
     car->steer_target = s * limit + 0.5f * yawterm;
   } else if (Controller.InputMode == INPUT_MODE_CONTROLLER) {
-    float e = std::sqrt(dot3(car->vel, car->vel)) / WheelSoftening;
+    float e = std::sqrt(vec3_dot(car->vel, car->vel)) / WheelSoftening;
     car->steer_target = (0.3f * s + 0.6f * s * std::fabs(s)) / (e * e + 1.0f);
   }
   if (car->steer_target > MaxSteer) car->steer_target = MaxSteer;

@@ -21,13 +21,13 @@ static const char* type_name(uint32_t type) {
 
 static const char* const AxisLabels[PLAT_JOY_AXES] = {"X", "Y", "Z", "Rx", "Ry", "Rz", "S1", "S2"};
 
-int list_controllers() {
+int list_controllers(bool pedal_on_slider) {
   char error[256];
   if (!plat_input_create(error, sizeof error)) {
     printf("No input system: %s\n", error);
     return 1;
   }
-  read_wheel_settings();
+  read_wheel_settings(pedal_on_slider);
   static PlatDeviceInstance devices[64];
   int count = plat_input_enum_devices(devices, 64);
   for (int i = 0; i < count; i++)

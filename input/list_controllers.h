@@ -4,5 +4,5 @@
 #pragma once
 
 // Runs until Escape or Ctrl+C (or the end of standard input); returns the
-// program's exit status.
-int list_controllers();
+// program's exit status. pedal_on_slider as for read_wheel_settings.
+int list_controllers(bool pedal_on_slider);

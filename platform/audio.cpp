@@ -4,7 +4,7 @@
 #include "platform/plat_audio.h"
 
 #include "platform/audio_internal.h"
-#include "platform/plat_backend.h"
+#include "platform/backend_ops.h"
 #include "platform/plat_os.h"
 
 #include <cstdio>
@@ -86,19 +86,10 @@ void audio_play_out(uint8_t* out, uint32_t bytes) {
   }
 }
 
-static bool sdl() { return plat_backend() == PLAT_BACKEND_SDL; }
-
 // The device's reading of the buffer is held off while the program touches
-// the cursor or the bytes; the headless device first catches up with the clock.
-static void guard_begin() {
-  if (sdl())
-    plat_sdl_audio_lock_device();
-  else if (Playing)
-    plat_headless_audio_advance(plat_tick_ms());
-}
-static void guard_end() {
-  if (sdl()) plat_sdl_audio_unlock_device();
-}
+// the cursor or the bytes (a clock-driven device first catches up).
+static void guard_begin() { backend_ops().audio_guard_begin(); }
+static void guard_end() { backend_ops().audio_guard_end(); }
 
 void plat_audio_set_capture_file(const char* host_path) { CapturePath = host_path ? host_path : ""; }
 
@@ -110,7 +101,7 @@ bool plat_audio_open(char* error, size_t size) {
   Playing = false;
   Locked = false;
   FailLocks = 0;
-  if (sdl() && !plat_sdl_audio_open(error, size)) return false;
+  if (!backend_ops().audio_open(error, size)) return false;
   Open = true;
   capture_open();
   return true;
@@ -119,7 +110,7 @@ bool plat_audio_open(char* error, size_t size) {
 void plat_audio_close() {
   if (!Open) return;
   plat_audio_stop();
-  if (sdl()) plat_sdl_audio_close();
+  backend_ops().audio_close();
   Open = false;
   capture_close();
 }
@@ -130,7 +121,7 @@ void plat_audio_play() {
   if (!Open || Playing) return;
   guard_begin();
   Playing = true;
-  if (!sdl()) plat_headless_audio_start(plat_tick_ms());
+  backend_ops().audio_start(plat_tick_ms());
   guard_end();
 }
 

@@ -1,7 +1,10 @@
-// The backend chosen at start.
+// The backend chosen at start: the one place that picks a backend's table.
+#include "platform/backend_ops.h"
 #include "platform/plat_backend.h"
 
-static PlatBackend Backend = PLAT_BACKEND_SDL;
+static const PlatBackendOps* Ops = &SdlBackendOps;
 
-void plat_set_backend(PlatBackend backend) { Backend = backend; }
-PlatBackend plat_backend() { return Backend; }
+void plat_set_backend(PlatBackend backend) {
+  Ops = backend == PLAT_BACKEND_HEADLESS ? &HeadlessBackendOps : &SdlBackendOps;
+}
+const PlatBackendOps& backend_ops() { return *Ops; }

@@ -1,7 +1,7 @@
 // The graphics device's life cycle, its recorded drawing state and the draw
 // calls, dispatched to the backend chosen at start.
 #include "platform/gfx_internal.h"
-#include "platform/plat_backend.h"
+#include "platform/backend_ops.h"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ const char* plat_gfx_error_name(PlatGfxResult result) {
 
 bool plat_gfx_open_system() {
   if (Backend) return true;
-  const GfxBackendOps* ops = plat_backend() == PLAT_BACKEND_HEADLESS ? &MemoryGfxBackend : &GlGfxBackend;
+  const GfxBackendOps* ops = backend_ops().gfx;
   if (!ops->open_system()) return false;
   Backend = ops;
   return true;

@@ -1,20 +1,19 @@
 // Input devices common to both backends: the device state every input is
 // funnelled into (keyboard bytes, mouse motion and buttons, the open game
 // controller's axes and buttons), the device list and the open devices with
-// their acquired state. The sdl backend adds real game controllers.
+// their acquired state. The backend adds its game controllers.
 #include "platform/plat_input.h"
 
 #include "platform/input_funnel.h"
-#include "platform/plat_backend.h"
+#include "platform/backend_ops.h"
 #include "platform/plat_window.h"
-#include "platform/sdl/sdl_backend.h"
 
 #include <cstdio>
 #include <cstring>
 
 // Device kinds, kept in byte 0 of the instance identity; bytes 12 ... 15 hold
 // a tag so that a foreign identity never matches.
-enum : uint8_t { KIND_MOUSE = 1, KIND_KEYBOARD = 2, KIND_SDL_JOYSTICK = 3, KIND_SCRIPTED_CONTROLLER = 4 };
+enum : uint8_t { KIND_MOUSE = 1, KIND_KEYBOARD = 2, KIND_DEVICE_JOYSTICK = 3, KIND_SCRIPTED_CONTROLLER = 4 };
 static const uint8_t IdentityTag[4] = {'d', 't', 'i', 'n'};
 
 static const int32_t AxisCentre = 32768;
@@ -54,7 +53,7 @@ bool plat_input_create(char* error_name, size_t size) {
   if (error_name && size) error_name[0] = 0;
   if (Created) plat_input_destroy();
   // Keys already held (delivered before start-up) stay held.
-  if (plat_backend() == PLAT_BACKEND_SDL && !plat_sdl_input_create(error_name, size)) return false;
+  if (!backend_ops().input_create(error_name, size)) return false;
   memset(Devices, 0, sizeof Devices);
   Created = true;
   return true;
@@ -63,7 +62,7 @@ bool plat_input_create(char* error_name, size_t size) {
 void plat_input_destroy() {
   if (!Created) return;
   for (int i = 0; i < int(sizeof Devices / sizeof Devices[0]); i++) plat_input_close(i);
-  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_input_destroy();
+  backend_ops().input_destroy();
   rest_state();
   Created = false;
   InputFrame = 0;
@@ -84,7 +83,7 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   int n = 0;
   make_instance(&out[n++], KIND_MOUSE, PLAT_DEVICE_MOUSE, "Mouse");
   if (n < max) make_instance(&out[n++], KIND_KEYBOARD, PLAT_DEVICE_KEYBOARD, "Keyboard");
-  if (n < max && plat_backend() == PLAT_BACKEND_SDL) n += plat_sdl_enum_joysticks(out + n, max - n);
+  if (n < max) n += backend_ops().enum_joysticks(out + n, max - n);
   if (n < max && plat_script_moves_controller()) {
     make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
     out[n++].axis_count = PLAT_JOY_AXES;
@@ -94,7 +93,7 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
 
 static bool valid_identity(const uint8_t guid[16]) { return memcmp(guid + 12, IdentityTag, 4) == 0; }
 
-static bool is_controller(uint8_t kind) { return kind == KIND_SDL_JOYSTICK || kind == KIND_SCRIPTED_CONTROLLER; }
+static bool is_controller(uint8_t kind) { return kind == KIND_DEVICE_JOYSTICK || kind == KIND_SCRIPTED_CONTROLLER; }
 
 PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
   if (!Created || !instance_guid || !valid_identity(instance_guid)) return -1;
@@ -109,11 +108,11 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
   if (slot < 0) return -1;
   // A real controller starts from where its axes stand now; the scripted one
   // keeps what the script has set so far.
-  if (kind == KIND_SDL_JOYSTICK) {
+  if (kind == KIND_DEVICE_JOYSTICK) {
     for (int32_t& a : Axes) a = AxisCentre;
     memset(JoyButtons, 0, sizeof JoyButtons);
     plat_record_event("controller");
-    if (!plat_sdl_open_joystick(instance_guid)) return -1;
+    if (!backend_ops().open_joystick(instance_guid)) return -1;
   }
   Devices[slot] = OpenDevice{true, kind, false, false};
   return slot;
@@ -127,14 +126,14 @@ static OpenDevice* device_at(PlatInputDevice device) {
 void plat_input_close(PlatInputDevice device) {
   OpenDevice* d = device_at(device);
   if (!d) return;
-  if (d->kind == KIND_SDL_JOYSTICK) plat_sdl_close_joystick();
+  if (d->kind == KIND_DEVICE_JOYSTICK) backend_ops().close_joystick();
   *d = OpenDevice{};
 }
 
 uint32_t plat_input_acquire(PlatInputDevice device) {
   OpenDevice* d = device_at(device);
   if (!d) return PLAT_INPUT_INVALID;
-  if (d->kind == KIND_SDL_JOYSTICK && !plat_sdl_joystick_attached()) return PLAT_INPUT_UNPLUGGED;
+  if (d->kind == KIND_DEVICE_JOYSTICK && !backend_ops().joystick_attached()) return PLAT_INPUT_UNPLUGGED;
   if (d->kind == KIND_MOUSE && !d->acquired) MouseDX = MouseDY = 0;
   d->acquired = true;
   d->lost = false;
@@ -163,7 +162,7 @@ static uint32_t readable(PlatInputDevice device, uint8_t kind) {
   plat_funnel_pump();
   if (d->lost) return PLAT_INPUT_LOST;
   if (!d->acquired) return PLAT_INPUT_NOT_ACQUIRED;
-  if (d->kind == KIND_SDL_JOYSTICK && !plat_sdl_joystick_attached()) {
+  if (d->kind == KIND_DEVICE_JOYSTICK && !backend_ops().joystick_attached()) {
     d->acquired = false;
     return PLAT_INPUT_UNPLUGGED;
   }

@@ -7,5 +7,6 @@ enum PlatBackend {
   PLAT_BACKEND_HEADLESS,  // no window: memory device, scripted input, clock-driven audio
 };
 
+// Picks the backend's table (platform/backend_ops.h); every group then goes
+// through it, so nothing else asks which backend is in use.
 void plat_set_backend(PlatBackend backend);
-PlatBackend plat_backend();

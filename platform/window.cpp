@@ -1,12 +1,10 @@
 // The window and its message queue, common to both backends: the class table,
 // the queue with Windows' paint rule, the key-held table behind
-// plat_window_key_held, and the dispatch to the sdl backend's real window.
+// plat_window_key_held, and the calls to the backend's window.
 #include "platform/plat_window.h"
 
-#include "platform/headless/headless_backend.h"
+#include "platform/backend_ops.h"
 #include "platform/input_funnel.h"
-#include "platform/plat_backend.h"
-#include "platform/sdl/sdl_backend.h"
 
 #include <cstring>
 #include <deque>
@@ -56,11 +54,7 @@ PlatWindow plat_window_create(const char* class_name, const char* title, int x, 
   for (int i = 0; i < ClassCount; i++)
     if (strcmp(Classes[i].name, class_name) == 0) proc = Classes[i].proc;
   if (!proc) return nullptr;
-  if (plat_backend() == PLAT_BACKEND_SDL) {
-    if (!plat_sdl_window_create(title ? title : "", x, y, width, height)) return nullptr;
-  } else {
-    plat_headless_window_reset();
-  }
+  if (!backend_ops().window_create(title ? title : "", x, y, width, height)) return nullptr;
   TheWindow = PlatWindowRecord{proc, false, false};
   WindowExists = true;
   Queue.clear();
@@ -70,18 +64,18 @@ PlatWindow plat_window_create(const char* class_name, const char* title, int x, 
 
 void plat_window_show(PlatWindow window) {
   if (!window || window != window_handle()) return;
-  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_window_show();
+  backend_ops().window_show();
   TheWindow.visible = true;
   TheWindow.needs_paint = true;
 }
 
 void plat_window_show_cursor(bool show) {
-  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_show_cursor(show);
+  backend_ops().window_show_cursor(show);
 }
 
 void plat_window_destroy(PlatWindow window) {
   if (!window || window != window_handle()) return;
-  if (plat_backend() == PLAT_BACKEND_SDL) plat_sdl_window_destroy();
+  backend_ops().window_destroy();
   WindowExists = false;
   Queue.clear();
   memset(KeyHeld, 0, sizeof KeyHeld);
@@ -100,7 +94,7 @@ void plat_funnel_invalidate() {
 }
 
 void plat_funnel_pump() {
-  if (plat_backend() == PLAT_BACKEND_SDL && plat_window_events_due()) plat_sdl_pump_events();
+  if (plat_window_events_due()) backend_ops().pump_events();
   plat_script_deliver_due();
 }
 
@@ -144,11 +138,7 @@ void plat_window_paint_fill(PlatWindow window, uint32_t colorref) {
   if (!window || window != window_handle()) return;
   TheWindow.needs_paint = false;
   if (PaintedByDevice) return;
-  uint8_t red = uint8_t(colorref), green = uint8_t(colorref >> 8), blue = uint8_t(colorref >> 16);
-  if (plat_backend() == PLAT_BACKEND_SDL)
-    plat_sdl_window_fill(red, green, blue);
-  else
-    plat_headless_window_fill(colorref & 0xFFFFFFu);
+  backend_ops().window_fill(colorref & 0xFFFFFFu);
 }
 
 void plat_window_set_painted_by_device(bool on) { PaintedByDevice = on; }

@@ -13,6 +13,8 @@
 
 bool SoundEnabled = true;
 bool EngineSoundRestart = false;
+
+void sound_restart_engine() { EngineSoundRestart = true; }
 int32_t MixWritePos = -1;
 
 namespace {

@@ -6,8 +6,11 @@
 
 extern bool SoundEnabled;  // true at program start; false after a failed set-up
 // Sources or the listener jumped: the next mix takes the new ear delays at
-// once instead of sweeping through them (no Doppler sweep).
+// once instead of sweeping through them (no Doppler sweep). Set through
+// sound_restart_engine.
 extern bool EngineSoundRestart;
+// A car or the camera jumped (placed, put back, respawned): see EngineSoundRestart.
+void sound_restart_engine();
 // Write position in the stream buffer, frames; -1 before the first mix.
 extern int32_t MixWritePos;
 

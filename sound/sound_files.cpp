@@ -3,6 +3,7 @@
 // its resampling to one length, and the slot table.
 #include "sound/sound_files.h"
 
+#include "common/binary_reader.h"
 #include "common/services.h"
 #include "platform/plat_files.h"
 #include "sound/mixer.h"
@@ -22,9 +23,6 @@ namespace {
 const uint32_t MinLoopBytes = 32768;
 // Sample rates accepted for conversion, frames per second.
 const uint32_t MinFileRate = 4000, MaxFileRate = 192000;
-
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct FileCloser {
   FILE* f;
@@ -46,10 +44,10 @@ WaveFormat header_format(const uint8_t h[44]) {
   WaveFormat f = {};
   if (memcmp(h, "RIFF", 4) != 0 || memcmp(h + 8, "WAVE", 4) != 0 || memcmp(h + 12, "fmt ", 4) != 0) return f;
   f.known = true;
-  f.tag = le16(h + 20);
-  f.channels = le16(h + 22);
-  f.rate = le32(h + 24);
-  f.bits = le16(h + 34);
+  f.tag = get_u16(h + 20);
+  f.channels = get_u16(h + 22);
+  f.rate = get_u32(h + 24);
+  f.bits = get_u16(h + 34);
   return f;
 }
 
@@ -61,7 +59,7 @@ int16_t mono_sample(const uint8_t* frame, const WaveFormat& f) {
     if (f.bits == 8)
       sum += (int32_t(frame[c]) - 128) * 256;
     else
-      sum += int16_t(le16(frame + 2 * c));
+      sum += get_i16(frame + 2 * c);
   }
   return int16_t(sum / int32_t(f.channels));
 }
@@ -102,7 +100,7 @@ bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
   memcpy(chunk, h + 36, 8);
   int64_t at = 44;  // file offset after the chunk header in hand
   while (memcmp(chunk, "data", 4) != 0) {
-    at += int64_t(le32(chunk + 4));
+    at += int64_t(get_u32(chunk + 4));
     if (size >= 0 && at + 8 > size) {
       refuse(path, "no data chunk");
       return false;
@@ -113,7 +111,7 @@ bool read_wave(const char* path, std::vector<int16_t>* frames, bool* missing) {
     }
     at += 8;
   }
-  uint32_t n = le32(chunk + 4);
+  uint32_t n = get_u32(chunk + 4);
   if (size >= 0 && int64_t(n) > size - at) {
     refuse(path, "data chunk longer than the file");
     return false;

@@ -1,12 +1,13 @@
-// The world's ground as the physics reads it: grid cells, quads, vertex groups
-// with their system-memory copies, the index list, triangle normals, surface
-// types and the textures' average colours. The scenario loader fills these
-// tables once per session and empties them at its end; the renderer and the
-// ground contact only read them. World units are 0.1 m; y points up.
+// The world's ground as the physics reads it: grid cells, quads, the
+// system-memory copies of the vertex groups, the index list, triangle normals,
+// surface types and the textures' average colours, in one record owned here.
+// The scenario loader has them read, checked and released through the
+// functions below, once per session, at its points of the order; the renderer
+// and the ground contact only read them. World units are 0.1 m; y points up.
 #pragma once
 #include <cstdint>
 
-#include "platform/plat_gfx.h"
+#include "common/binary_reader.h"
 
 // Limits of the tables; the renderer packs cell numbers into 16 bits and quad
 // numbers into 18 bits.
@@ -34,11 +35,11 @@ const int BlendLayer2Shift = 16;
 const int BlendLayer3Shift = 8;
 const int BlendShadeShift = 24;
 
-// One vertex group: the device buffer and the copy the ground contact reads,
-// in which only pos and blend are filled.
+// One vertex group as the ground contact reads it: its vertex count and a
+// copy in which only pos and blend are filled (the renderer keeps the device
+// buffer).
 struct VertexGroup {
   int32_t count;
-  PlatVertexBuffer* buffer;
   MyVtxStructE* copy;
 };
 
@@ -70,6 +71,18 @@ inline int quad_shader_type(const Quad& q) { return (q.flags >> 4) & 0xF; }
 // Texture layers that carry ground information, by shader_type.
 extern const int GroundLayerCount[16];
 
+// One surface type record of the .qad file, bytes: name 0 ... 63, then the
+// i16 fields at the offsets below (the rest is unused).
+const int SurfaceRecordSize = 156;
+const int SurfaceDustOffset = 64;
+const int SurfaceGripFrontOffset = 66;
+const int SurfaceGripRearOffset = 68;
+const int SurfaceReserved70Offset = 70;
+const int SurfaceReserved72Offset = 72;
+const int SurfaceMarksOffset = 74;
+const int SurfaceReserved76Offset = 76;  // one byte
+const int SurfaceNoContactOffset = 140;
+
 struct SurfaceType {
   char name[64];
   int16_t dust;        // dust rate in hundredths
@@ -82,22 +95,67 @@ struct SurfaceType {
 };
 
 
-// Grid, quads, geometry.
-extern int32_t grid_cols, grid_rows;
-extern GridCell* grid_cells;
-extern int32_t grid_cell_count;
-extern Quad* quads;
-extern int32_t quad_count;
-extern VertexGroup vertex_groups[VertexGroupLimit];
-extern uint16_t* world_indices;  // system-memory copy of the index list
-extern int32_t world_index_count;
-extern float (*tri_normals)[3];  // per triangle of the index list
-extern int32_t tri_normal_count;
+struct GroundTables {
+  // The grid, its cells and their quads.
+  int32_t grid_cols, grid_rows;
+  GridCell* grid_cells;
+  int32_t grid_cell_count;
+  Quad* quads;
+  int32_t quad_count;
+  VertexGroup vertex_groups[VertexGroupLimit];
+  uint16_t* world_indices;  // system-memory copy of the index list
+  int32_t world_index_count;
+  float (*tri_normals)[3];  // per triangle of the index list
+  int32_t tri_normal_count;
+  // Average colour (0x00RRGGBB) of the texture in each texture_slot.
+  uint32_t texture_average_colour[ScenarioTextureLimit];
+  // Surface types and the surface type of every texture_slot.
+  SurfaceType surface_types[SurfaceTypeLimit];
+  int32_t surface_type_count;
+  int16_t texture_surface[ScenarioTextureLimit];
+};
+// The loaded world's ground; read-only outside track/.
+extern GroundTables Ground;
 
-// Average colour (0x00RRGGBB) of the texture in each texture_slot.
-extern uint32_t texture_average_colour[ScenarioTextureLimit];
+// Record sizes of the ground tables in the .qad file, bytes.
+const int CellRecordSize = 44;
+const int QuadRecordSize = 128;
+const int NormalRecordSize = 12;
 
-// Surface types and the surface type of every texture_slot.
-extern SurfaceType surface_types[SurfaceTypeLimit];
-extern int32_t surface_type_count;
-extern int16_t texture_surface[ScenarioTextureLimit];
+// The counts of the .qad header that size the ground tables.
+struct GroundCounts {
+  int32_t cols, rows;  // grid
+  int32_t cells, quads, normals;
+};
+
+// Allocates the quads, cells and triangle normals (in that order, zeroed);
+// false when memory runs out (what was allocated stays until release_ground).
+bool allocate_ground_tables(const GroundCounts& counts);
+// Reads the cells (44 bytes each), quads (128) and triangle normals (12) of
+// the .qad file; false on a short file.
+bool read_ground_tables(BinaryReader* r, const GroundCounts& counts);
+// Every cell addresses existing quads, placed objects (of placed_objects) and
+// a vertex group; every quad's triangles lie in the index list and have a
+// normal.
+bool ground_tables_valid(int32_t placed_objects);
+// Surface types (count records) and the texture-surface table; with count 0
+// the one "Default" surface with full grip, tyre marks and no table in the
+// file. False on a short file.
+bool read_surface_types(BinaryReader* r, int32_t count);
+// Vertex group g takes count 32-byte vertex records (a copy of pos and blend
+// is kept); false when memory for the copy runs out.
+bool set_vertex_group(int g, const uint8_t* records, int32_t count);
+// The index list, allocated with malloc; the ground keeps it.
+void take_ground_indices(uint16_t* indices, int32_t count);
+// The average colour of the texture in slot (0 ... ScenarioTextureLimit - 1).
+void set_texture_average_colour(int32_t slot, uint32_t colour);
+// Replaces the quads' texture numbers by slots: mapping[n] for numbers
+// 0 ... count - 1, slot 0 for any other.
+void map_ground_textures(const int16_t* mapping, int32_t count);
+// Gives every quad of a cell the cell's vertex group, then checks once per
+// quad that its indices lie within the group. A quad of a group whose device
+// buffer was refused (refused[g]) keeps no triangles. False when a quad's
+// indices leave its group.
+bool assign_quad_vertex_groups(const bool refused[VertexGroupLimit]);
+// Frees the tables and empties them (the average colours stay).
+void release_ground();

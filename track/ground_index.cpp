@@ -140,17 +140,17 @@ void release_ground_index() {
 
 void build_ground_index() {
   release_ground_index();
-  if (!quads || quad_count <= 0 || !world_indices || !tri_normals) return;
+  if (!Ground.quads || Ground.quad_count <= 0 || !Ground.world_indices || !Ground.tri_normals) return;
   int64_t tri_total = 0, chunk_total = 0;
-  for (int32_t q = 0; q < quad_count; q++) {
-    tri_total += quads[q].tri_count;
-    chunk_total += (int64_t(quads[q].tri_count) + GroundChunkSize - 1) / GroundChunkSize;
+  for (int32_t q = 0; q < Ground.quad_count; q++) {
+    tri_total += Ground.quads[q].tri_count;
+    chunk_total += (int64_t(Ground.quads[q].tri_count) + GroundChunkSize - 1) / GroundChunkSize;
   }
   // Quads normally share no triangles; a file whose quads overlap far more
   // than that gets no table (the search then tests every triangle).
-  if (tri_total > 4 * int64_t(world_index_count / 3) + 1024) return;
-  ground_tri_first = allocate<int64_t>(quad_count);
-  ground_chunk_first = allocate<int64_t>(quad_count);
+  if (tri_total > 4 * int64_t(Ground.world_index_count / 3) + 1024) return;
+  ground_tri_first = allocate<int64_t>(Ground.quad_count);
+  ground_chunk_first = allocate<int64_t>(Ground.quad_count);
   ground_tri_reach = allocate<TriangleReach>(tri_total);
   ground_chunk_reach = allocate<GroundReach>(chunk_total);
   if (!ground_tri_first || !ground_chunk_first || !ground_tri_reach || !ground_chunk_reach) {
@@ -158,24 +158,24 @@ void build_ground_index() {
     return;
   }
   int64_t t = 0, c = 0;
-  for (int32_t qi = 0; qi < quad_count; qi++) {
-    const Quad& q = quads[qi];
+  for (int32_t qi = 0; qi < Ground.quad_count; qi++) {
+    const Quad& q = Ground.quads[qi];
     ground_tri_first[qi] = t;
     ground_chunk_first[qi] = c;
     // A quad no cell reaches keeps the group number of the file and was never
     // checked against its group; such triangles get no reach (and are never
     // searched).
     bool group_ok = q.vertex_slot >= 0 && q.vertex_slot < VertexGroupLimit;
-    const MyVtxStructE* group = group_ok ? vertex_groups[q.vertex_slot].copy : nullptr;
-    int32_t limit = group ? vertex_groups[q.vertex_slot].count : 0;
+    const MyVtxStructE* group = group_ok ? Ground.vertex_groups[q.vertex_slot].copy : nullptr;
+    int32_t limit = group ? Ground.vertex_groups[q.vertex_slot].count : 0;
     for (int32_t k = 0; k < q.tri_count; k++) {
       int64_t tri = int64_t(q.first_tri) + k;
-      const uint16_t* idx = world_indices + tri * 3;
+      const uint16_t* idx = Ground.world_indices + tri * 3;
       if (idx[0] >= limit || idx[1] >= limit || idx[2] >= limit) {
         ground_tri_reach[t + k] = TriangleReach{{0, 0, 0}, 1, 1, Always};
         continue;
       }
-      ground_tri_reach[t + k] = triangle_reach(group[idx[0]].pos, group[idx[1]].pos, group[idx[2]].pos, tri_normals[tri]);
+      ground_tri_reach[t + k] = triangle_reach(group[idx[0]].pos, group[idx[1]].pos, group[idx[2]].pos, Ground.tri_normals[tri]);
     }
     for (int32_t k = 0; k < q.tri_count; k += GroundChunkSize) {
       int64_t n = q.tri_count - k < GroundChunkSize ? q.tri_count - k : GroundChunkSize;

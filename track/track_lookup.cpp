@@ -10,12 +10,6 @@ static float dot_offset(const float p[3], const float origin[3], const float axi
   return (p[0] - origin[0]) * axis[0] + (p[1] - origin[1]) * axis[1] + (p[2] - origin[2]) * axis[2];
 }
 
-static void column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
 // m wrapped into 0 ... n - 1.
 static int32_t wrap(int32_t m, int32_t n) {
   m %= n;
@@ -29,7 +23,7 @@ static int32_t walk_to_segment(const float p[3], int32_t start, int32_t n) {
   float prev = 0.0f;
   for (int32_t step = 0; step < n; step++) {
     float forward[3];
-    column(track_points[i].frame, 2, forward);
+    mat3_column(track_points[i].frame, 2, forward);
     float t = dot_offset(p, track_points[i].pos, forward);
     if (t < 0.0f) {
       i--;
@@ -98,8 +92,8 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   // Segment fraction from the projections of p onto the lateral lines of
   // both points.
   float xi[3], xj[3], A[3], B[3], E[3], pa[3];
-  column(pi.frame, 0, xi);
-  column(pj.frame, 0, xj);
+  mat3_column(pi.frame, 0, xi);
+  mat3_column(pj.frame, 0, xj);
   float ui = dot_offset(p, pi.pos, xi), uj = dot_offset(p, pj.pos, xj);
   for (int k = 0; k < 3; k++) {
     A[k] = pi.pos[k] + ui * xi[k];
@@ -118,7 +112,7 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   for (int k = 0; k < 3; k++) cursor->centre[k] = (1.0f - f) * pi.pos[k] + f * pj.pos[k];
   blend_orientations(pi.frame, pj.frame, f, cursor->road_frame);
   float lateral_axis[3];
-  column(cursor->road_frame, 0, lateral_axis);
+  mat3_column(cursor->road_frame, 0, lateral_axis);
   cursor->lateral = dot_offset(p, cursor->centre, lateral_axis);
 
   // Driving line: its direction over the points around the segment, always

@@ -3,6 +3,7 @@
 // proportion to their grip-weighted wheel loads.
 #include "vehicle/brakes.h"
 
+#include "common/vecmath.h"
 #include "vehicle/car_state.h"
 #include "vehicle/wheel_step.h"
 
@@ -15,7 +16,7 @@ void brake_torques(const CarState* car, WheelStep* w) {
   const float rear = base + w->mu[2] * load[2] + w->mu[3] * load[3];
   // Full-brake torque per wheel pair: friction force times wheel radius (m),
   // wheel_radius being in world units.
-  const float q = car->mass * car->grip * 9.81f * 1.05f * car->brake * car->wheel_radius * 0.05f;
+  const float q = car->mass * car->grip * Gravity * 1.05f * car->brake * car->wheel_radius * 0.05f;
   const float sum = front + rear;
   const float bf = sum != 0.0f ? q * front / sum : 0.0f;
   const float br = sum != 0.0f ? q * rear / sum : 0.0f;

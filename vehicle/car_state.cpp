@@ -3,3 +3,5 @@
 
 CarState Cars[MaxCars];
 int32_t CarCount;
+
+void set_car_count(int32_t count) { CarCount = count; }

@@ -151,3 +151,5 @@ const int32_t MaxCars = 8;
 extern CarState Cars[MaxCars];
 // Cars in use: 1, or 2 with a lead car; 0 outside a run.
 extern int32_t CarCount;
+// The session sets the number of its cars (0 ... MaxCars).
+void set_car_count(int32_t count);

@@ -49,30 +49,30 @@ uint32_t blend_colour(uint32_t c, uint32_t k, int f) {
 }  // namespace
 
 void surface_at(GroundContact* contact) {
-  const Quad& q = quads[contact->quad];
+  const Quad& q = Ground.quads[contact->quad];
   int shader = quad_shader_type(q);
   int layers = GroundLayerCount[shader];
   contact->shader = int16_t(shader);
-  const uint16_t* idx = world_indices + int64_t(contact->tri) * 3;
-  const MyVtxStructE* group = vertex_groups[q.vertex_slot].copy;
+  const uint16_t* idx = Ground.world_indices + int64_t(contact->tri) * 3;
+  const MyVtxStructE* group = Ground.vertex_groups[q.vertex_slot].copy;
   uint32_t b0 = group[idx[0]].blend, b1 = group[idx[1]].blend, b2 = group[idx[2]].blend;
   int u = weight_steps(contact->u), v = weight_steps(contact->v);
   int f = blend_factor(layer2_weight(b0), layer2_weight(b1), layer2_weight(b2), u, v);
   int g = blend_factor(layer3_weight(b0), layer3_weight(b1), layer3_weight(b2), u, v);
 
   int16_t texture = q.texture[0];
-  uint32_t c = texture_average_colour[texture] & 0xFFFFFF;
+  uint32_t c = Ground.texture_average_colour[texture] & 0xFFFFFF;
   if (layers >= 2) {
-    c = blend_colour(c, texture_average_colour[q.texture[1]], f);
+    c = blend_colour(c, Ground.texture_average_colour[q.texture[1]], f);
     if (f > 128) texture = q.texture[1];
   }
   if (layers >= 3) {
-    c = blend_colour(c, texture_average_colour[q.texture[2]], g);
+    c = blend_colour(c, Ground.texture_average_colour[q.texture[2]], g);
     if (g > 128) texture = q.texture[2];
   }
   contact->colour = c;
   contact->texture = texture;
-  contact->surface = texture_surface[texture];
+  contact->surface = Ground.texture_surface[texture];
 }
 
 namespace {
@@ -97,8 +97,8 @@ bool cast_wheel_ray(CarState* car, int i, const float mount[3], const float up[3
   int64_t code = hit - 1;
   g.hit = code;
   g.quad = candidate_quad(code);
-  g.tri = quads[g.quad].first_tri + candidate_tri(code);
-  g.tri_normal = tri_normals[g.tri];
+  g.tri = Ground.quads[g.quad].first_tri + candidate_tri(code);
+  g.tri_normal = Ground.tri_normals[g.tri];
   g.u = LastHit.t1;
   g.v = LastHit.t2;
   surface_at(&g);
@@ -136,8 +136,8 @@ void ground_frame(const CarState* car, int i, float frame[9]) {
 }  // namespace
 
 bool surface_takes_marks(const GroundContact* contact) {
-  if (!contact->tri_normal || contact->surface < 0 || contact->surface >= surface_type_count) return false;
-  return surface_types[contact->surface].marks != 0;
+  if (!contact->tri_normal || contact->surface < 0 || contact->surface >= Ground.surface_type_count) return false;
+  return Ground.surface_types[contact->surface].marks != 0;
 }
 
 void find_wheel_ground(CarState* car, float new_contact[4][3], float mu[4], float dust_rate[4]) {
@@ -149,7 +149,7 @@ void find_wheel_ground(CarState* car, float new_contact[4][3], float mu[4], floa
     for (int k = 0; k < 3; k++) mount[k] = car->pos[k] + offset[k];
     uint32_t bit = CarWheelContact0 << i;
     if (cast_wheel_ray(car, i, mount, up, new_contact[i])) {
-      const SurfaceType& s = surface_types[car->contact[i].surface];
+      const SurfaceType& s = Ground.surface_types[car->contact[i].surface];
       // Surface grip in percent of the tyre's, front and rear apart.
       mu[i] *= float(i < 2 ? s.grip_front : s.grip_rear) * 0.01f;
       dust_rate[i] = float(s.dust) * 0.01f;

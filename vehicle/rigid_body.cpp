@@ -22,30 +22,6 @@
 static const float PitchInertiaShare = 0.97f;
 static const float RollInertiaShare = 0.6f;
 
-void mat3_column(const float m[9], int c, float out[3]) {
-  out[0] = m[c];
-  out[1] = m[3 + c];
-  out[2] = m[6 + c];
-}
-
-void mat3_apply(const float m[9], const float v[3], float out[3]) {
-  float x = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
-  float y = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
-  float z = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-void mat3_apply_transposed(const float m[9], const float v[3], float out[3]) {
-  float x = m[0] * v[0] + m[3] * v[1] + m[6] * v[2];
-  float y = m[1] * v[0] + m[4] * v[1] + m[7] * v[2];
-  float z = m[2] * v[0] + m[5] * v[1] + m[8] * v[2];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
 // The algebraic rotation vector (body axes) of stored rates.
 static void rotation_vector(const float s[3], float w[3]) {
   w[0] = s[0];

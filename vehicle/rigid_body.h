@@ -20,12 +20,6 @@ struct BodyMotion {
   float ang_vel[3];  // rad/s, body axes, third component negated
 };
 
-// Column c of a row-major 3 x 3 matrix (for an orientation: 0 lateral, 1 up, 2 forward).
-void mat3_column(const float m[9], int c, float out[3]);
-// out = m v and out = m^T v.
-void mat3_apply(const float m[9], const float v[3], float out[3]);
-void mat3_apply_transposed(const float m[9], const float v[3], float out[3]);
-
 // K such that the body's velocity at offset p is vel + K ang_vel (ang_vel as stored).
 void point_velocity_matrix(const CarState* car, const float p[3], float k[9]);
 // Velocity at offset p by the simplified rule of the hull points: the lever

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vehicle/car_state.h"
+#include "common/vecmath.h"
 #include "vehicle/rigid_body.h"
 #include "vehicle/wheel_step.h"
 

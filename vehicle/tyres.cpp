@@ -16,7 +16,6 @@
 static const float SlipStiffness = 6000.0f;
 // Tyre forces stiffen above this wheel surface speed, m/s (see fade_front/rear).
 static const float FadeStartSpeed = 10.0f;
-static const float Gravity = 9.81f;  // m/s^2
 
 // Velocity of the body at wheel i's mount: vel + K ang_vel.
 static void mount_velocity(const CarState* car, const WheelStep* w, int i, float u[3]) {

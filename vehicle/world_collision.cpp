@@ -19,26 +19,6 @@ SegmentHit LastHit;
 
 namespace {
 
-// The vector helpers of vecmath, with the same arithmetic, kept here so the
-// candidate and segment loops inline them.
-inline float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline float length3(const float v[3]) { return std::sqrt(dot3(v, v)); }
-inline void cross3(const float a[3], const float b[3], float out[3]) {
-  float x = a[1] * b[2] - a[2] * b[1];
-  float y = a[2] * b[0] - a[0] * b[2];
-  float z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-inline void normalise3(float v[3]) {
-  float len = length3(v);
-  if (len == 0.0f) return;
-  v[0] = v[0] / len;
-  v[1] = v[1] / len;
-  v[2] = v[2] / len;
-}
-
 void sub3(const float a[3], const float b[3], float out[3]) {
   out[0] = a[0] - b[0];
   out[1] = a[1] - b[1];
@@ -58,7 +38,7 @@ void grid_range(float lo, float hi, int32_t count, int64_t* first, int64_t* last
   *last = int64_t(b) + count / 2;
 }
 
-const float* world_vertex(const Quad& q, uint16_t index) { return vertex_groups[q.vertex_slot].copy[index].pos; }
+const float* world_vertex(const Quad& q, uint16_t index) { return Ground.vertex_groups[q.vertex_slot].copy[index].pos; }
 
 // Whether the sphere (centre, r) reaches the triangle: it cuts the plane in a
 // circle of radius rho about p, and the circle must not lie wholly outside
@@ -67,7 +47,7 @@ const float* world_vertex(const Quad& q, uint16_t index) { return vertex_groups[
 bool sphere_reaches_triangle(const float* v[3], const float n[3], const float centre[3], float r) {
   float to_plane[3];
   sub3(v[2], centre, to_plane);
-  float d = dot3(to_plane, n);
+  float d = vec3_dot(to_plane, n);
   float rr = r * r - d * d;
   if (!(rr > 0.0f)) return false;
   float rho = std::sqrt(rr);
@@ -80,14 +60,14 @@ bool sphere_reaches_triangle(const float* v[3], const float n[3], const float ce
     const float* o = v[e[2]];
     float along[3], m[3];
     sub3(end, s, along);
-    cross3(along, n, m);  // in the plane, pointing out of the triangle for a front face
-    if (!(length3(m) >= 0.001f)) return false;
-    normalise3(m);
+    vec3_cross(along, n, m);  // in the plane, pointing out of the triangle for a front face
+    if (!(vec3_length(m) >= 0.001f)) return false;
+    vec3_normalise(m);
     float pe[3], oe[3];
     sub3(p, end, pe);
     sub3(o, end, oe);
-    float dist_out = dot3(pe, m);
-    float opposite = dot3(oe, m);
+    float dist_out = vec3_dot(pe, m);
+    float opposite = vec3_dot(oe, m);
     if (!(dist_out < rho)) return false;           // the circle lies wholly outside this edge
     if (!(opposite <= -0.001f)) return false;      // wrong winding or a sliver
     if (!(dist_out >= opposite - rho)) return false;  // wholly beyond the opposite vertex
@@ -99,26 +79,26 @@ bool sphere_reaches_triangle(const float* v[3], const float n[3], const float ce
 
 void gather_candidates(const float centre[3], float r) {
   CandidateCount = 0;
-  if (!grid_cells || !quads || grid_cols < 1 || grid_rows < 1) return;
+  if (!Ground.grid_cells || !Ground.quads || Ground.grid_cols < 1 || Ground.grid_rows < 1) return;
   if (!std::isfinite(centre[0]) || !std::isfinite(centre[2]) || !std::isfinite(r)) return;
   int64_t c0, c1, r0, r1;
-  grid_range(centre[0] - r, centre[0] + r, grid_cols, &c0, &c1);
-  grid_range(centre[2] - r, centre[2] + r, grid_rows, &r0, &r1);
-  if (c1 < 0 || r1 < 0 || c0 >= grid_cols || r0 >= grid_rows) return;
+  grid_range(centre[0] - r, centre[0] + r, Ground.grid_cols, &c0, &c1);
+  grid_range(centre[2] - r, centre[2] + r, Ground.grid_rows, &r0, &r1);
+  if (c1 < 0 || r1 < 0 || c0 >= Ground.grid_cols || r0 >= Ground.grid_rows) return;
   c0 = std::max<int64_t>(c0, 0);
   r0 = std::max<int64_t>(r0, 0);
-  c1 = std::min<int64_t>(c1, grid_cols - 1);
-  r1 = std::min<int64_t>(r1, grid_rows - 1);
+  c1 = std::min<int64_t>(c1, Ground.grid_cols - 1);
+  r1 = std::min<int64_t>(r1, Ground.grid_rows - 1);
   if (c0 > c1 || r0 > r1) return;
   for (int64_t row = r0; row <= r1; row++) {
     for (int64_t col = c0; col <= c1; col++) {
-      const GridCell& cell = grid_cells[row * grid_cols + col];
+      const GridCell& cell = Ground.grid_cells[row * Ground.grid_cols + col];
       for (int32_t qi = cell.first_quad; qi < cell.first_quad + cell.quad_count; qi++) {
-        const Quad& q = quads[qi];
-        if (surface_types[texture_surface[q.texture[0]]].no_contact != 0) continue;
+        const Quad& q = Ground.quads[qi];
+        if (Ground.surface_types[Ground.texture_surface[q.texture[0]]].no_contact != 0) continue;
         // The quad's own vertex group: the one its indices were checked
         // against when the world was loaded (that of its cell).
-        if (!vertex_groups[q.vertex_slot].copy) continue;
+        if (!Ground.vertex_groups[q.vertex_slot].copy) continue;
         // The reach table skips runs of triangles and single triangles that
         // the test below would reject for this sphere anyway.
         const GroundReach* chunks = ground_chunk_reach ? ground_chunk_reach + ground_chunk_first[qi] : nullptr;
@@ -130,9 +110,9 @@ void gather_candidates(const float centre[3], float r) {
           }
           if (reach && !triangle_may_touch(reach[k], centre, r)) continue;
           int64_t tri = int64_t(q.first_tri) + k;
-          const uint16_t* idx = world_indices + tri * 3;
+          const uint16_t* idx = Ground.world_indices + tri * 3;
           const float* v[3] = {world_vertex(q, idx[0]), world_vertex(q, idx[1]), world_vertex(q, idx[2])};
-          if (!sphere_reaches_triangle(v, tri_normals[tri], centre, r)) continue;
+          if (!sphere_reaches_triangle(v, Ground.tri_normals[tri], centre, r)) continue;
           CandidateCodes[CandidateCount++] = candidate_code(qi, k);
           if (CandidateCount == CandidateLimit) return;
         }
@@ -146,21 +126,21 @@ int64_t segment_hits_world(const float from[3], const float to[3], float point[3
   sub3(to, from, dir);
   for (int32_t c = 0; c < CandidateCount; c++) {
     int64_t code = CandidateCodes[c];
-    const Quad& q = quads[candidate_quad(code)];
-    const uint16_t* idx = world_indices + (int64_t(q.first_tri) + candidate_tri(code)) * 3;
+    const Quad& q = Ground.quads[candidate_quad(code)];
+    const uint16_t* idx = Ground.world_indices + (int64_t(q.first_tri) + candidate_tri(code)) * 3;
     const float* v0 = world_vertex(q, idx[0]);
     float e1[3], e2[3], n[3];
     sub3(world_vertex(q, idx[1]), v0, e1);
     sub3(world_vertex(q, idx[2]), v0, e2);
-    cross3(e1, e2, n);
-    normalise3(n);
+    vec3_cross(e1, e2, n);
+    vec3_normalise(n);
     // Only a segment running against the front face can hit; one that runs
     // along the plane or starts behind it cannot.
-    if (!(dot3(n, dir) < 0.0f)) continue;
+    if (!(vec3_dot(n, dir) < 0.0f)) continue;
     float fa[3], ta[3];
     sub3(from, v0, fa);
     sub3(to, v0, ta);
-    float a = dot3(fa, n), b = dot3(ta, n);
+    float a = vec3_dot(fa, n), b = vec3_dot(ta, n);
     if (!(a >= 0.0f && b < 0.0f)) continue;
     float s = a / (a - b);
     point[0] = from[0] + dir[0] * s;
@@ -170,15 +150,15 @@ int64_t segment_hits_world(const float from[3], const float to[3], float point[3
     // measured across the edge, as a share of the opposite vertex's.
     float qv[3], g1[3], g2[3];
     sub3(point, v0, qv);
-    cross3(n, e1, g1);
-    normalise3(g1);
-    cross3(n, e2, g2);
-    normalise3(g2);
+    vec3_cross(n, e1, g1);
+    vec3_normalise(g1);
+    vec3_cross(n, e2, g2);
+    vec3_normalise(g2);
     g2[0] = -g2[0];
     g2[1] = -g2[1];
     g2[2] = -g2[2];
-    float t2 = dot3(qv, g1) / dot3(e2, g1);
-    float t1 = dot3(qv, g2) / dot3(e1, g2);
+    float t2 = vec3_dot(qv, g1) / vec3_dot(e2, g1);
+    float t1 = vec3_dot(qv, g2) / vec3_dot(e1, g2);
     if (!(t1 >= 0.0f && t1 < 1.0f && t2 >= 0.0f && t2 < 1.0f && t1 + t2 < 1.0f)) continue;
     LastHit.normal[0] = n[0];
     LastHit.normal[1] = n[1];
@@ -217,17 +197,17 @@ bool test_hull_point(CarState* car, int i, const float start[3], float dt, float
   const float* n = LastHit.normal;
   float behind[3];
   sub3(hit, w, behind);
-  float depth = dot3(behind, n);
+  float depth = vec3_dot(behind, n);
   for (int k = 0; k < 3; k++) out->push[k] = n[k] * depth;
 
-  float un = dot3(u, n);
+  float un = vec3_dot(u, n);
   if (un < 0.0f) {
     // Moving into the surface: the axes facing the contact get damped if
     // this is the only point touching.
     float rel[3], local[3];
     sub3(hit, car->pos, rel);
     mat3_apply_transposed(m, rel, local);
-    normalise3(local);
+    vec3_normalise(local);
     for (int k = 0; k < 3; k++) damp_axes[k] = std::fabs(local[k]);
     float normal_part[3], tangential[3];
     for (int k = 0; k < 3; k++) {
@@ -236,7 +216,7 @@ bool test_hull_point(CarState* car, int i, const float start[3], float dt, float
     }
     // Friction along the surface grows with the speed into it, 20 (m/s) per
     // (m/s) and second, and never reverses the sliding.
-    float slide = length3(tangential);
+    float slide = vec3_length(tangential);
     float friction = std::min(-un * dt * 20.0f, slide);
     // The roof points stop their motion into the surface; the floor points
     // keep 30 % of it.
@@ -245,7 +225,7 @@ bool test_hull_point(CarState* car, int i, const float start[3], float dt, float
       float t = slide > 0.0f ? -friction * tangential[k] / slide : 0.0f;
       out->dv[k] = t - keep * normal_part[k];
     }
-    float size = length3(out->dv);
+    float size = vec3_length(out->dv);
     if (car->hull_contact[i] == 0 && size > 4.0f) start_crash_sound(hit, size);
   } else {
     out->dv[0] = out->dv[1] = out->dv[2] = 0.0f;
@@ -275,11 +255,11 @@ void collide_hull_with_world(CarState* car, float dt) {
   for (const HullHit& h : hits) {
     for (int k = 0; k < 3; k++) total[k] += h.push[k];
   }
-  float len = length3(total);
+  float len = vec3_length(total);
   if (len > 0.0f) {
     const float dir[3] = {total[0] / len, total[1] / len, total[2] / len};
     float depth = 0.0f;
-    for (const HullHit& h : hits) depth = std::max(depth, dot3(h.push, dir));
+    for (const HullHit& h : hits) depth = std::max(depth, vec3_dot(h.push, dir));
     for (int k = 0; k < 3; k++) car->pos[k] += depth * dir[k];
   }
 
@@ -290,7 +270,7 @@ void collide_hull_with_world(CarState* car, float dt) {
     const float* dv = hits[i].dv;
     if (dv[0] == 0.0f && dv[1] == 0.0f && dv[2] == 0.0f) continue;
     const float* h = car->hull_point[i];
-    float hl = length3(h);
+    float hl = vec3_length(h);
     float pull = hl > 0.0f ? 1.0f - 2.0f / hl : 0.0f;
     const float lever_body[3] = {h[0] * pull, h[1] * pull + 1.0f, h[2] * pull};
     float lever[3];

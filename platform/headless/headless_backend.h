@@ -1,5 +1,6 @@
 // Inside the platform layer: the headless backend's window, which has no
-// pixels; its paint only records the colour, so tests can see what was painted.
+// pixels (its paint only records the colour, so tests can see what was
+// painted), and its sound device, which plays by the clock.
 #pragma once
 #include <cstdint>
 
@@ -7,3 +8,8 @@ void plat_headless_window_fill(uint32_t colorref);
 // Colour value 0x00BBGGRR of the last fill, 0xFFFFFFFF before any.
 uint32_t plat_headless_window_last_fill();
 void plat_headless_window_reset();
+
+// Playback starts at now_ms; while it plays, catching up plays out the frames
+// that the clock says have been played since the last call.
+void plat_headless_audio_start(uint32_t now_ms);
+void plat_headless_audio_catch_up();

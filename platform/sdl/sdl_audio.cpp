@@ -2,6 +2,7 @@
 // callback plays the stream buffer from its cursor (silence while stopped).
 #include "platform/audio_internal.h"
 #include "platform/plat_audio.h"
+#include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
-// Inside the platform layer: what the sdl backend offers the backend-neutral
-// window and input code. Only platform/*.cpp and platform/sdl/*.cpp include it.
+// Inside the sdl backend: the functions its table (sdl_backend.cpp) is made
+// of. Only platform/sdl/*.cpp include it.
 #pragma once
 #include "platform/plat_input.h"
 
@@ -34,3 +34,10 @@ void plat_sdl_close_joystick();
 bool plat_sdl_joystick_attached();
 // SDL instance id of the opened joystick, -1 when none is open.
 int32_t plat_sdl_joystick_instance();
+
+// The sound device (sdl_audio.cpp). While the device is locked its callback
+// does not run.
+bool plat_sdl_audio_open(char* error, size_t size);
+void plat_sdl_audio_close();
+void plat_sdl_audio_lock_device();
+void plat_sdl_audio_unlock_device();

@@ -256,7 +256,7 @@ TEST(CommandsXvfbChild, Drive) {
     frames(3);
     std::system("xdotool keydown Escape");
   });
-  run_program();
+  run_program(false);
   typist.join();
   std::system("xdotool keyup Escape");
   plat_script_record_stop();

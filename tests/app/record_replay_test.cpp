@@ -103,7 +103,7 @@ TEST(XvfbRecordingChild, RecordThenReplay) {
     frames(8);
     std::system("xdotool keydown Escape");
   });
-  run_program();
+  run_program(false);
   driver.join();
   std::system("xdotool keyup Escape");
   plat_script_record_stop();

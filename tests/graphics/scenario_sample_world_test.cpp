@@ -20,9 +20,9 @@ TEST(ScenarioSampleWorld, LoadsEveryTable) {
 
   w.clear_log();
   ASSERT_TRUE(load_scenario(desc.name.c_str(), 0));
-  EXPECT_EQ(grid_cell_count, sum.cells);
-  EXPECT_EQ(quad_count, sum.quads);
-  EXPECT_EQ(world_index_count / 3, sum.triangles);
+  EXPECT_EQ(Ground.grid_cell_count, sum.cells);
+  EXPECT_EQ(Ground.quad_count, sum.quads);
+  EXPECT_EQ(Ground.world_index_count / 3, sum.triangles);
   EXPECT_EQ(track_point_count, sum.track_points);
   // track_length ends at the last point; the loop's closing segment is one spacing more.
   EXPECT_NEAR(track_length * 0.1, sum.track_length, 5.0);

@@ -13,17 +13,17 @@ namespace {
 
 // Every table of the world is empty.
 void expect_empty_world() {
-  EXPECT_EQ(grid_cells, nullptr);
-  EXPECT_EQ(grid_cell_count, 0);
-  EXPECT_EQ(quads, nullptr);
-  EXPECT_EQ(quad_count, 0);
-  EXPECT_EQ(world_indices, nullptr);
-  EXPECT_EQ(world_index_count, 0);
+  EXPECT_EQ(Ground.grid_cells, nullptr);
+  EXPECT_EQ(Ground.grid_cell_count, 0);
+  EXPECT_EQ(Ground.quads, nullptr);
+  EXPECT_EQ(Ground.quad_count, 0);
+  EXPECT_EQ(Ground.world_indices, nullptr);
+  EXPECT_EQ(Ground.world_index_count, 0);
   EXPECT_EQ(world_index_buffer, nullptr);
-  EXPECT_EQ(tri_normals, nullptr);
+  EXPECT_EQ(Ground.tri_normals, nullptr);
   EXPECT_EQ(quad_sort_list, nullptr);
   EXPECT_EQ(scenario_texture_count, 0);
-  EXPECT_EQ(surface_type_count, 0);
+  EXPECT_EQ(Ground.surface_type_count, 0);
   EXPECT_EQ(object_types, nullptr);
   EXPECT_EQ(object_type_count, 0);
   EXPECT_EQ(placed_objects, nullptr);
@@ -31,9 +31,9 @@ void expect_empty_world() {
   EXPECT_EQ(billboard_ranges, nullptr);
   EXPECT_EQ(billboard_vertex_buffer, nullptr);
   EXPECT_EQ(billboard_index_buffer, nullptr);
-  for (const VertexGroup& g : vertex_groups) {
+  for (PlatVertexBuffer* b : world_vertex_buffers) EXPECT_EQ(b, nullptr);
+  for (const VertexGroup& g : Ground.vertex_groups) {
     EXPECT_EQ(g.count, 0);
-    EXPECT_EQ(g.buffer, nullptr);
     EXPECT_EQ(g.copy, nullptr);
   }
   EXPECT_EQ(track_points, nullptr);
@@ -57,67 +57,67 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   for (int k = 0; k < 9; k++) EXPECT_EQ(Camera.CameraOrient[k], s.start_orient[k]);
   EXPECT_EQ(sun_dir[1], 1.0f);
 
-  EXPECT_EQ(grid_cols, 2);
-  EXPECT_EQ(grid_rows, 1);
-  ASSERT_EQ(grid_cell_count, 2);
-  EXPECT_EQ(grid_cells[1].first_quad, 1);
-  EXPECT_EQ(grid_cells[1].first_object, 2);
-  EXPECT_EQ(grid_cells[1].centre[0], 0.0f);
-  ASSERT_EQ(quad_count, 2);
+  EXPECT_EQ(Ground.grid_cols, 2);
+  EXPECT_EQ(Ground.grid_rows, 1);
+  ASSERT_EQ(Ground.grid_cell_count, 2);
+  EXPECT_EQ(Ground.grid_cells[1].first_quad, 1);
+  EXPECT_EQ(Ground.grid_cells[1].first_object, 2);
+  EXPECT_EQ(Ground.grid_cells[1].centre[0], 0.0f);
+  ASSERT_EQ(Ground.quad_count, 2);
   // Quads take the vertex group of their cell, whatever the file said.
-  EXPECT_EQ(quads[0].vertex_slot, 0);
-  EXPECT_EQ(quads[1].vertex_slot, 1);
-  EXPECT_EQ(quad_shader_type(quads[1]), 2);
-  EXPECT_EQ(quads[1].layer_constants[2][7], 123.0f);
-  EXPECT_EQ(quads[1].constant_id[2], 12);
+  EXPECT_EQ(Ground.quads[0].vertex_slot, 0);
+  EXPECT_EQ(Ground.quads[1].vertex_slot, 1);
+  EXPECT_EQ(quad_shader_type(Ground.quads[1]), 2);
+  EXPECT_EQ(Ground.quads[1].layer_constants[2][7], 123.0f);
+  EXPECT_EQ(Ground.quads[1].constant_id[2], 12);
   ASSERT_NE(quad_sort_list, nullptr);
 
   // The first texture has no image: it maps to slot 0 and the next one takes
   // slot 0 too; numbers outside the list map to slot 0.
   EXPECT_EQ(scenario_texture_count, 2);
-  EXPECT_EQ(quads[0].texture[0], 0);
-  EXPECT_EQ(quads[0].texture[1], 0);
-  EXPECT_EQ(quads[0].texture[2], 1);
-  EXPECT_EQ(quads[1].texture[0], 1);
-  EXPECT_EQ(quads[1].texture[1], 0);
-  EXPECT_EQ(quads[1].texture[2], 0);
-  EXPECT_EQ(texture_average_colour[0], 0x808080u);
-  EXPECT_EQ(texture_average_colour[1], 0x20a040u);
+  EXPECT_EQ(Ground.quads[0].texture[0], 0);
+  EXPECT_EQ(Ground.quads[0].texture[1], 0);
+  EXPECT_EQ(Ground.quads[0].texture[2], 1);
+  EXPECT_EQ(Ground.quads[1].texture[0], 1);
+  EXPECT_EQ(Ground.quads[1].texture[1], 0);
+  EXPECT_EQ(Ground.quads[1].texture[2], 0);
+  EXPECT_EQ(Ground.texture_average_colour[0], 0x808080u);
+  EXPECT_EQ(Ground.texture_average_colour[1], 0x20a040u);
 
   // Vertex copies hold positions and blend weights only.
-  ASSERT_EQ(vertex_groups[1].count, 4);
-  ASSERT_NE(vertex_groups[1].buffer, nullptr);
-  const MyVtxStructE& v = vertex_groups[1].copy[2];
+  ASSERT_EQ(Ground.vertex_groups[1].count, 4);
+  ASSERT_NE(world_vertex_buffers[1], nullptr);
+  const MyVtxStructE& v = Ground.vertex_groups[1].copy[2];
   EXPECT_EQ(v.pos[0], -512.0f + 1024.0f);
   EXPECT_EQ(v.pos[2], 512.0f);
   EXPECT_EQ(v.blend, 0x11223346u);
   EXPECT_EQ(v.normal, 0u);
   EXPECT_EQ(v.colour2, 0u);
-  EXPECT_EQ(vertex_groups[2].count, 0);
-  EXPECT_EQ(vertex_groups[2].buffer, nullptr);
+  EXPECT_EQ(Ground.vertex_groups[2].count, 0);
+  EXPECT_EQ(world_vertex_buffers[2], nullptr);
   // The device buffer holds the whole records.
   const MyVtxStructE* dev = static_cast<const MyVtxStructE*>(
-      plat_lock_vertex_buffer(vertex_groups[1].buffer, 0, 0, PLAT_LOCK_READ_ONLY));
+      plat_lock_vertex_buffer(world_vertex_buffers[1], 0, 0, PLAT_LOCK_READ_ONLY));
   ASSERT_NE(dev, nullptr);
   EXPECT_EQ(dev[2].colour2, 0xdeadbeefu);
   EXPECT_EQ(dev[2].normal, 0x80ff80u);
-  plat_unlock_vertex_buffer(vertex_groups[1].buffer);
+  plat_unlock_vertex_buffer(world_vertex_buffers[1]);
 
-  EXPECT_EQ(world_index_count, 12);
-  EXPECT_EQ(world_indices[5], 3);
+  EXPECT_EQ(Ground.world_index_count, 12);
+  EXPECT_EQ(Ground.world_indices[5], 3);
   EXPECT_NE(world_index_buffer, nullptr);
-  EXPECT_EQ(tri_normal_count, 4);
-  EXPECT_EQ(tri_normals[3][1], 1.0f);
+  EXPECT_EQ(Ground.tri_normal_count, 4);
+  EXPECT_EQ(Ground.tri_normals[3][1], 1.0f);
 
   // No surface types in the file: the one default surface.
-  ASSERT_EQ(surface_type_count, 1);
-  EXPECT_STREQ(surface_types[0].name, "Default");
-  EXPECT_EQ(surface_types[0].grip_front, 100);
-  EXPECT_EQ(surface_types[0].grip_rear, 100);
-  EXPECT_EQ(surface_types[0].marks, 1);
-  EXPECT_EQ(surface_types[0].dust, 0);
-  EXPECT_EQ(surface_types[0].no_contact, 0);
-  for (int16_t t : texture_surface) EXPECT_EQ(t, 0);
+  ASSERT_EQ(Ground.surface_type_count, 1);
+  EXPECT_STREQ(Ground.surface_types[0].name, "Default");
+  EXPECT_EQ(Ground.surface_types[0].grip_front, 100);
+  EXPECT_EQ(Ground.surface_types[0].grip_rear, 100);
+  EXPECT_EQ(Ground.surface_types[0].marks, 1);
+  EXPECT_EQ(Ground.surface_types[0].dust, 0);
+  EXPECT_EQ(Ground.surface_types[0].no_contact, 0);
+  for (int16_t t : Ground.texture_surface) EXPECT_EQ(t, 0);
 
   ASSERT_EQ(object_type_count, 2);
   EXPECT_STREQ(object_types[0].name, "tree");
@@ -247,17 +247,17 @@ TEST(Scenario, NoObjectTypesAndOwnSurfaceTypes) {
   EXPECT_EQ(placed_object_count, 0);
   EXPECT_EQ(billboard_vertex_buffer, nullptr);
   // The grid was the next section read.
-  EXPECT_EQ(grid_cells[1].first_quad, 1);
-  EXPECT_EQ(quads[1].tri_count, 2);
-  ASSERT_EQ(surface_type_count, 2);
-  EXPECT_STREQ(surface_types[1].name, "Gravel");
-  EXPECT_EQ(surface_types[1].dust, 40);
-  EXPECT_EQ(surface_types[1].grip_front, 70);
-  EXPECT_EQ(surface_types[1].grip_rear, 60);
-  EXPECT_EQ(surface_types[1].marks, 0);
-  EXPECT_EQ(surface_types[1].no_contact, 1);
-  EXPECT_EQ(texture_surface[1], 1);
-  EXPECT_EQ(texture_surface[2], 0);
+  EXPECT_EQ(Ground.grid_cells[1].first_quad, 1);
+  EXPECT_EQ(Ground.quads[1].tri_count, 2);
+  ASSERT_EQ(Ground.surface_type_count, 2);
+  EXPECT_STREQ(Ground.surface_types[1].name, "Gravel");
+  EXPECT_EQ(Ground.surface_types[1].dust, 40);
+  EXPECT_EQ(Ground.surface_types[1].grip_front, 70);
+  EXPECT_EQ(Ground.surface_types[1].grip_rear, 60);
+  EXPECT_EQ(Ground.surface_types[1].marks, 0);
+  EXPECT_EQ(Ground.surface_types[1].no_contact, 1);
+  EXPECT_EQ(Ground.texture_surface[1], 1);
+  EXPECT_EQ(Ground.texture_surface[2], 0);
 }
 
 TEST(Scenario, MissingTrackGivesTheDefaultTrackAtTheStartView) {
@@ -309,7 +309,7 @@ const DamageCase DamageCases[] = {
     {"quad triangles without normals", [](ScenarioFiles* s) { s->normals.pop_back(); }},
     {"negative first triangle", [](ScenarioFiles* s) { s->quads[0].first_tri = -1; }},
     {"index beyond its vertex group", [](ScenarioFiles* s) { s->indices[7] = 4; }},
-    {"cell quads beyond the quads", [](ScenarioFiles* s) { s->cells[1].quad_count = 2; }},
+    {"cell Ground.quads beyond the Ground.quads", [](ScenarioFiles* s) { s->cells[1].quad_count = 2; }},
     {"cell with negative quad count", [](ScenarioFiles* s) { s->cells[1].quad_count = -1; }},
     {"cell objects beyond the placed objects", [](ScenarioFiles* s) { s->cells[1].object_count = 2; }},
     {"cell vertex group 64", [](ScenarioFiles* s) { s->cells[0].vertex_slot = 64; }},
@@ -345,9 +345,9 @@ TEST(Scenario, CountsBeyondTheLimitsFailEvenWhenTheFileHoldsThem) {
   // 65537 cells and 262145 quads, written in full.
   struct Limit {
     const char* what;
-    int32_t cols, cells, quads;
+    int32_t cols, cells, Ground.quads;
   };
-  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"quads", 2, 2, 262145}}) {
+  for (const Limit& l : {Limit{"cells", 65537, 65537, 2}, Limit{"Ground.quads", 2, 2, 262145}}) {
     ScenarioWorkdir w;
     ScenarioFiles s;
     s.cols = l.cols;

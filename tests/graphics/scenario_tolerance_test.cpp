@@ -55,32 +55,32 @@ const TolerantCase TolerantCases[] = {
      },
      0, "",
      [] {
-       EXPECT_EQ(surface_type_count, 2);
-       EXPECT_EQ(texture_surface[0], 0);
-       EXPECT_EQ(texture_surface[1], 1);  // in range: kept
-       EXPECT_EQ(texture_surface[254], 0);
-       EXPECT_EQ(texture_surface[255], 0);
+       EXPECT_EQ(Ground.surface_type_count, 2);
+       EXPECT_EQ(Ground.texture_surface[0], 0);
+       EXPECT_EQ(Ground.texture_surface[1], 1);  // in range: kept
+       EXPECT_EQ(Ground.texture_surface[254], 0);
+       EXPECT_EQ(Ground.texture_surface[255], 0);
      }},
     {"negative vertex count of an unused group",
      [](ScenarioFiles* s, const TempDir&) { s->groups.resize(3); }, 0, "",
      [] {
-       EXPECT_EQ(vertex_groups[2].count, 0);
-       EXPECT_EQ(vertex_groups[2].buffer, nullptr);
-       EXPECT_EQ(vertex_groups[2].copy, nullptr);
-       EXPECT_EQ(vertex_groups[1].count, 4);  // the groups after it read from the right place
-       EXPECT_EQ(vertex_groups[1].copy[3].blend, 0x11223347u);
+       EXPECT_EQ(Ground.vertex_groups[2].count, 0);
+       EXPECT_EQ(world_vertex_buffers[2], nullptr);
+       EXPECT_EQ(Ground.vertex_groups[2].copy, nullptr);
+       EXPECT_EQ(Ground.vertex_groups[1].count, 4);  // the groups after it read from the right place
+       EXPECT_EQ(Ground.vertex_groups[1].copy[3].blend, 0x11223347u);
      }},
     {"vertex group the device refuses",
      // Group 1 grows to 40 vertices (1280 bytes); every other buffer of the
      // scenario stays under the limit.
      [](ScenarioFiles* s, const TempDir&) { s->groups[1] = big_group(40, *s); }, 1000, "",
      [] {
-       EXPECT_EQ(vertex_groups[1].count, 0);
-       EXPECT_EQ(vertex_groups[1].buffer, nullptr);
-       EXPECT_EQ(vertex_groups[1].copy, nullptr);
-       EXPECT_EQ(vertex_groups[0].count, 4);
-       EXPECT_EQ(quads[1].tri_count, 0);  // its quad keeps no triangles to address the group
-       EXPECT_EQ(quads[0].tri_count, 2);
+       EXPECT_EQ(Ground.vertex_groups[1].count, 0);
+       EXPECT_EQ(world_vertex_buffers[1], nullptr);
+       EXPECT_EQ(Ground.vertex_groups[1].copy, nullptr);
+       EXPECT_EQ(Ground.vertex_groups[0].count, 4);
+       EXPECT_EQ(Ground.quads[1].tri_count, 0);  // its quad keeps no triangles to address the group
+       EXPECT_EQ(Ground.quads[0].tri_count, 2);
      }},
     {"merged billboard vertex buffer the device refuses",
      // Two trees of 4 vertices: 384 bytes of billboard vertices; the groups
@@ -123,7 +123,7 @@ TEST(ScenarioTolerance, DamagedButAcceptableFilesLoad) {
     }
     c.check();
     // The rest of the world is complete.
-    EXPECT_EQ(quad_count, 2);
+    EXPECT_EQ(Ground.quad_count, 2);
     EXPECT_EQ(placed_object_count, 3);
     EXPECT_GT(track_point_count, 1);
   }

@@ -166,14 +166,13 @@ TEST(Controllers, InControllerModeTheArrowsDoNotDriveAndF5IsRaised) {
   in.poll(0.2f);
   EXPECT_EQ(Controller.SteerAxis, 0.999969482421875f);
   EXPECT_EQ(Controller.KeyFlags, KEY_FLAG_F5);
-  Controller.InputMode ^= 2;  // what the F5 command does
+  toggle_input_mode();  // the F5 command
   in.poll(0.2f);
   EXPECT_FLOAT_EQ(Controller.SteerAxis, 0.999969482421875f - 1.6f);  // the keyboard took over: one step toward -1
 }
 
 TEST(Controllers, TheSliderProgramReadsThePedalFromTheFirstSlider) {
-  PedalOnSlider = true;
-  ScriptedInput in("frame 1 axis y 65535\nframe 1 axis slider 0\n");
+  ScriptedInput in("frame 1 axis y 65535\nframe 1 axis slider 0\n", PLAT_BACKEND_HEADLESS, true);
   EXPECT_EQ(PedalAxis, PLAT_JOY_SLIDER);
   in.poll(0.01f);
   EXPECT_EQ(Controller.AccelAxis, 1.0f);

@@ -107,8 +107,7 @@ TEST_F(SdlInput, AVirtualFlightStickNextToAVirtualWheelLeavesTheWheelDriving) {
 
 TEST_F(SdlInput, TheSliderProgramReadsSdlAxisSix) {
   attach_wheel();
-  PedalOnSlider = true;
-  ScriptedInput in("", PLAT_BACKEND_SDL);
+  ScriptedInput in("", PLAT_BACKEND_SDL, true);
   set_axis(1, 65535);
   set_axis(6, 0);
   in.poll(0.01f);

@@ -128,8 +128,7 @@ TEST(WheelSettings, ConfigIniAxesReachThePollAndEachProgramKeepsItsPedal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     work.dir.write("Config.ini", c.ini);
-    PedalOnSlider = c.slider_program;
-    ScriptedInput in(c.script);
+    ScriptedInput in(c.script, PLAT_BACKEND_HEADLESS, c.slider_program);
     in.poll(0.01f);
     EXPECT_EQ(Controller.SteerAxis, c.steer);
     EXPECT_EQ(Controller.AccelAxis, c.accel);

@@ -16,7 +16,8 @@ struct ScriptedInput {
   PlatWindow window = nullptr;
   std::string error;
 
-  explicit ScriptedInput(const char* script, PlatBackend backend = PLAT_BACKEND_HEADLESS) {
+  // pedal_on_slider: set up as drivetest_slider instead of drivetest.
+  explicit ScriptedInput(const char* script, PlatBackend backend = PLAT_BACKEND_HEADLESS, bool pedal_on_slider = false) {
     plat_set_backend(backend);
     plat_clock_set_virtual(true);
     char text[512] = "";
@@ -27,7 +28,7 @@ struct ScriptedInput {
     plat_window_show(window);
     while (pump_one_message()) {
     }
-    init_controllers();
+    init_controllers(pedal_on_slider);
   }
   ~ScriptedInput() {
     release_controllers();
@@ -36,7 +37,6 @@ struct ScriptedInput {
     plat_script_unload();
     plat_clock_set_virtual(false);
     plat_set_backend(PLAT_BACKEND_SDL);
-    PedalOnSlider = false;
   }
   // One frame's poll with the given frame time.
   void poll(float frame_time) { poll_controllers(frame_time); }

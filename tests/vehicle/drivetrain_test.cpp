@@ -1,12 +1,11 @@
 // Engine torque, idle governor, neutral, clutch targets, hold timers, speed
 // limiter, reverse, gear bounds, the balance without time or inertia, the
-// wheel checks, torque split, coupling, traction control, lock-up and brakes.
+// wheel checks, torque split, coupling, traction control and lock-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "vehicle/brakes.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/drivetrain.h"
 #include "vehicle/wheel_step.h"
@@ -352,25 +351,6 @@ TEST_F(Drivetrain, LockUpOnlyWithTheClutchFullyClosed) {
   car.clutch = 1.0f;
   engine_lock_up(&car);
   EXPECT_NEAR(car.rpm, 2500.0f, 0.5f);
-}
-
-TEST_F(Drivetrain, BrakesShareByGripWeightedAxleLoads) {
-  car.brake = 1.0f;
-  for (int i = 0; i < 4; i++) {
-    w.mu[i] = 1.1f;
-    car.wheel_load[i] = i < 2 ? 4000.0f : 2000.0f;
-  }
-  brake_torques(&car, &w);
-  const float q = car.mass * car.grip * 9.81f * 1.05f * car.wheel_radius * 0.05f;
-  const float base = car.mass * car.grip * 0.981f;
-  const float front = base + 1.1f * 8000.0f, rear = base + 1.1f * 4000.0f;
-  EXPECT_NEAR(w.brake_torque[0], q * front / (front + rear), 1e-2f);
-  EXPECT_EQ(w.brake_torque[1], w.brake_torque[0]);
-  EXPECT_NEAR(w.brake_torque[2], q * rear / (front + rear), 1e-2f);
-  EXPECT_NEAR(w.brake_torque[0] + w.brake_torque[2], q, 1e-2f);
-  car.brake = 0.0f;
-  brake_torques(&car, &w);
-  for (float b : w.brake_torque) EXPECT_EQ(b, 0.0f);
 }
 
 }  // namespace

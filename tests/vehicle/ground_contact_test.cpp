@@ -215,7 +215,7 @@ TEST(WheelRays, ContactFieldsOnAHitAndAMiss) {
     car.susp_len[i] = car.susp_raw[i] = car.susp_mean[i] = 1.5f;
   }
   car.contact[3].colour = 0x123456;
-  car.contact[3].tri_normal = tri_normals[0];
+  car.contact[3].tri_normal = Ground.tri_normals[0];
   WheelResult r = run_wheels(&car);
   EXPECT_EQ(car.flags, 0x7u | CarStartHold);
   // Wheels 0, 1 on the road: grip 100 %; wheel 2 in the mud: rear grip 40 %.
@@ -226,8 +226,8 @@ TEST(WheelRays, ContactFieldsOnAHitAndAMiss) {
   EXPECT_EQ(r.dust[0], 0.0f);
   const GroundContact& fl = car.contact[0];
   EXPECT_EQ(fl.quad, 0);
-  EXPECT_EQ(fl.tri_normal, tri_normals[fl.tri]);
-  EXPECT_EQ(fl.hit, candidate_code(fl.quad, fl.tri - quads[fl.quad].first_tri));
+  EXPECT_EQ(fl.tri_normal, Ground.tri_normals[fl.tri]);
+  EXPECT_EQ(fl.hit, candidate_code(fl.quad, fl.tri - Ground.quads[fl.quad].first_tri));
   EXPECT_EQ(fl.colour, 0x808080u);
   const GroundContact& rl = car.contact[2];
   EXPECT_EQ(rl.quad, 1);

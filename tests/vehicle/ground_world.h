@@ -123,7 +123,7 @@ struct GroundWorld {
     if (!load_scenario(f.name.c_str(), 0)) return false;
     static const uint32_t defaults[4] = {0x808080, 0x20a040, 0x804020, 0xf0f0f0};
     if (!colours) colours = defaults;
-    for (int t = 0; t < 4; t++) texture_average_colour[t] = colours[t];
+    for (int t = 0; t < 4; t++) set_texture_average_colour(t, colours[t]);
     return scenario_texture_count == 4;
   }
 };

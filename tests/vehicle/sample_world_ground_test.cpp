@@ -19,7 +19,7 @@ struct Weights {
 };
 
 Weights vertex_weights(const Quad& q, uint16_t index) {
-  uint32_t b = vertex_groups[q.vertex_slot].copy[index].blend;
+  uint32_t b = Ground.vertex_groups[q.vertex_slot].copy[index].blend;
   return {int((b >> 16) & 0xFF), int((b >> 8) & 0xFF)};
 }
 
@@ -33,11 +33,11 @@ TEST(SampleWorldGround, TerrainLayersReadAsWorldgenWroteThem) {
   ASSERT_TRUE(sample_world().ok) << sample_world().error;
   ASSERT_TRUE(load_scenario("Vexar", 0));
   int found[4] = {0, 0, 0, 0};
-  for (int32_t qi = 0; qi < quad_count; qi++) {
-    const Quad& q = quads[qi];
+  for (int32_t qi = 0; qi < Ground.quad_count; qi++) {
+    const Quad& q = Ground.quads[qi];
     if (GroundLayerCount[quad_shader_type(q)] != 3) continue;
     for (int32_t k = 0; k < q.tri_count; k++) {
-      const uint16_t* idx = world_indices + (int64_t(q.first_tri) + k) * 3;
+      const uint16_t* idx = Ground.world_indices + (int64_t(q.first_tri) + k) * 3;
       Weights w[3] = {vertex_weights(q, idx[0]), vertex_weights(q, idx[1]), vertex_weights(q, idx[2])};
       int expect = -1;
       auto all = [&](auto pred) { return pred(w[0]) && pred(w[1]) && pred(w[2]); };
@@ -52,7 +52,7 @@ TEST(SampleWorldGround, TerrainLayersReadAsWorldgenWroteThem) {
       c.v = 0.25f;
       surface_at(&c);
       ASSERT_EQ(c.texture, expect) << "quad " << qi << " triangle " << k;
-      ASSERT_EQ(c.colour, texture_average_colour[expect]) << "quad " << qi << " triangle " << k;
+      ASSERT_EQ(c.colour, Ground.texture_average_colour[expect]) << "quad " << qi << " triangle " << k;
       found[expect]++;
     }
   }
@@ -74,7 +74,7 @@ TEST(SampleWorldGround, CarOnTheTrackStandsOnAsphalt) {
     EXPECT_TRUE(car.flags & (CarWheelContact0 << i)) << i;
     EXPECT_EQ(car.contact[i].texture, worldgen::TEX_ASPHALT) << i;
     EXPECT_EQ(car.contact[i].shader, 3) << i;
-    EXPECT_EQ(car.contact[i].colour, texture_average_colour[worldgen::TEX_ASPHALT]) << i;
+    EXPECT_EQ(car.contact[i].colour, Ground.texture_average_colour[worldgen::TEX_ASPHALT]) << i;
   }
   EXPECT_GT(CandidateCount, 0);
   EXPECT_LT(CandidateCount, CandidateLimit);
@@ -131,9 +131,9 @@ TEST(SampleWorldGround, ReachTableFindsTheSameCandidates) {
     }
   }
   // A coarse sweep over the whole grid at the terrain's height.
-  for (int32_t row = 0; row < grid_rows; row++) {
-    for (int32_t col = 0; col < grid_cols; col++) {
-      const GridCell& cell = grid_cells[row * grid_cols + col];
+  for (int32_t row = 0; row < Ground.grid_rows; row++) {
+    for (int32_t col = 0; col < Ground.grid_cols; col++) {
+      const GridCell& cell = Ground.grid_cells[row * Ground.grid_cols + col];
       for (float d : {-300.0f, 0.0f, 211.0f}) {
         const float c[3] = {cell.centre[0] + d, cell.centre[1], cell.centre[2] - d};
         expect_same_candidates(c, 30.0f, "grid");

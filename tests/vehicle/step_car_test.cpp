@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vehicle/car_fixture.h"
+#include "common/vecmath.h"
 #include "vehicle/rigid_body.h"
 
 namespace {

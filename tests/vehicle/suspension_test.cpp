@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vehicle/car_fixture.h"
+#include "common/vecmath.h"
 #include "vehicle/rigid_body.h"
 #include "vehicle/suspension.h"
 #include "vehicle/wheel_step.h"

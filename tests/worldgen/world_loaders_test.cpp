@@ -162,13 +162,13 @@ TEST(SampleWorldLoads, ScenarioLoads) {
   EXPECT_EQ(track_point_count, int(w.design.point_s.size()));
   EXPECT_TRUE(track_closed);
   EXPECT_NEAR(track_length, w.design.point_s.back() * 10, 0.5);
-  EXPECT_EQ(quad_count, w.summary.quads);
-  EXPECT_EQ(world_index_count, w.summary.triangles * 3);
+  EXPECT_EQ(Ground.quad_count, w.summary.quads);
+  EXPECT_EQ(Ground.world_index_count, w.summary.triangles * 3);
   EXPECT_EQ(scenario_texture_count, 4);
-  EXPECT_EQ(surface_type_count, 3);
-  EXPECT_EQ(surface_types[texture_surface[0]].marks, 1) << "asphalt takes tyre marks";
-  EXPECT_LT(surface_types[texture_surface[1]].grip_front, 100) << "grass holds less";
-  EXPECT_GT(surface_types[texture_surface[1]].dust, 0) << "and throws dust";
+  EXPECT_EQ(Ground.surface_type_count, 3);
+  EXPECT_EQ(Ground.surface_types[Ground.texture_surface[0]].marks, 1) << "asphalt takes tyre marks";
+  EXPECT_LT(Ground.surface_types[Ground.texture_surface[1]].grip_front, 100) << "grass holds less";
+  EXPECT_GT(Ground.surface_types[Ground.texture_surface[1]].dust, 0) << "and throws dust";
   EXPECT_NE(shadow_map, nullptr);
   EXPECT_NE(cloud_texture, nullptr);
   for (int32_t i = 0; i < object_type_count; i++) EXPECT_GE(object_types[i].mesh, 0) << object_types[i].name;
@@ -177,10 +177,10 @@ TEST(SampleWorldLoads, ScenarioLoads) {
   EXPECT_EQ(billboards, w.summary.trees);
   // The ground faces up everywhere, and the road is drawn by the reflecting path.
   int down = 0;
-  for (int32_t t = 0; t < tri_normal_count; t++) down += tri_normals[t][1] <= 0.5f;
+  for (int32_t t = 0; t < Ground.tri_normal_count; t++) down += Ground.tri_normals[t][1] <= 0.5f;
   EXPECT_EQ(down, 0);
   int road_quads = 0;
-  for (int32_t q = 0; q < quad_count; q++) road_quads += quad_shader_type(quads[q]) == 3;
+  for (int32_t q = 0; q < Ground.quad_count; q++) road_quads += quad_shader_type(Ground.quads[q]) == 3;
   EXPECT_GT(road_quads, 20);
 }
 

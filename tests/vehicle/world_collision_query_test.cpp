@@ -101,11 +101,11 @@ TEST(GatherCandidates, SkipsDegenerateTrianglesWrongWindingAndNoContactSurfaces)
   const float centre[3] = {20, 2, 20};
   gather_candidates(centre, 10);
   ASSERT_EQ(candidates(), std::vector<int64_t>{candidate_code(1, 0)});
-  for (float& c : tri_normals[1]) c = -c;
+  for (float& c : Ground.tri_normals[1]) c = -c;
   gather_candidates(centre, 10);
   EXPECT_EQ(CandidateCount, 0);
   // A NaN normal from a bad file is no candidate.
-  tri_normals[1][0] = tri_normals[1][1] = tri_normals[1][2] = std::nanf("");
+  Ground.tri_normals[1][0] = Ground.tri_normals[1][1] = Ground.tri_normals[1][2] = std::nanf("");
   gather_candidates(centre, 10);
   EXPECT_EQ(CandidateCount, 0);
 }

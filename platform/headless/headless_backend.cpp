@@ -1,0 +1,57 @@
+// The headless backend's table: a window without pixels, no window system and
+// no game controllers (input comes only from the script), a sound device that
+// plays by the clock, and the memory device. A new port starts from here.
+#include "platform/backend_ops.h"
+#include "platform/gfx_internal.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+bool window_create(const char*, int, int, int, int) {
+  plat_headless_window_reset();
+  return true;
+}
+void window_show() {}
+void window_show_cursor(bool) {}
+void window_destroy() {}
+void pump_events() {}  // no window system: the script delivers everything
+
+bool input_create(char* error_name, size_t size) {
+  if (error_name && size) error_name[0] = 0;
+  return true;
+}
+void input_destroy() {}
+int enum_joysticks(PlatDeviceInstance*, int) { return 0; }
+bool open_joystick(const uint8_t[16]) { return false; }  // nothing was listed to open
+void close_joystick() {}
+bool joystick_attached() { return false; }
+
+bool audio_open(char* error, size_t size) {
+  if (error && size) error[0] = 0;
+  return true;
+}
+void audio_close() {}
+void audio_guard_end() {}
+
+}  // namespace
+
+const PlatBackendOps HeadlessBackendOps = {
+    window_create,
+    window_show,
+    window_show_cursor,
+    window_destroy,
+    plat_headless_window_fill,
+    pump_events,
+    input_create,
+    input_destroy,
+    enum_joysticks,
+    open_joystick,
+    close_joystick,
+    joystick_attached,
+    audio_open,
+    audio_close,
+    plat_headless_audio_start,
+    plat_headless_audio_catch_up,
+    audio_guard_end,
+    &MemoryGfxBackend,
+};
