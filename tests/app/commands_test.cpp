@@ -10,6 +10,7 @@
 #include "app/drive_log.h"
 #include "app/session.h"
 #include "cars/car_spec.h"
+#include "sound/mixer.h"  // EngineSoundRestart
 #include "graphics/device.h"
 #include "support/scripted_input.h"
 #include "track/track.h"

@@ -2,6 +2,7 @@
 // centre line at the cursor's track point, on the wheels, with the road.
 #include "app/session.h"
 #include "app/simulation.h"
+#include "sound/mixer.h"  // EngineSoundRestart
 #include "track/track.h"
 #include "vehicle/car_state.h"
 
