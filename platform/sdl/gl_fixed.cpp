@@ -44,7 +44,20 @@ struct FixedProgram {
   FixedKey key;
   GLuint program;
   GLint viewport, wvp, wv, fog_colour, fog_density, alpha_ref;
+  // The values the uniforms hold (sent: any at all): only changes are sent.
+  bool sent;
+  float viewport_sent[4], wvp_sent[16], wv_sent[16];
+  uint32_t fog_colour_sent;
+  float fog_density_sent;
+  GLint alpha_ref_sent;
 };
+
+// Sends n floats when they differ from what the uniform holds.
+bool changed(bool all, float* sent, const float* value, size_t n) {
+  if (!all && memcmp(sent, value, n * sizeof(float)) == 0) return false;
+  memcpy(sent, value, n * sizeof(float));
+  return true;
+}
 
 std::vector<FixedProgram> Programs;
 int32_t LastUsed = -1;
@@ -305,24 +318,32 @@ bool gl_use_fixed_program(const float wvp[16], const float wv[16]) {
   int32_t i = find_or_compile(key_of_state());
   if (i < 0) return false;
   LastUsed = i;
-  const FixedProgram& p = Programs[size_t(i)];
+  FixedProgram& p = Programs[size_t(i)];
   const uint32_t* rs = Gfx.rs;
   const GfxViewport& v = Gfx.viewport;
   glUseProgram(p.program);
+  bool all = !p.sent;
+  p.sent = true;
   if (p.key.screen) {
-    glUniform4f(p.viewport, float(v.x), float(v.y), float(v.width), float(v.height));
+    const float viewport[4] = {float(v.x), float(v.y), float(v.width), float(v.height)};
+    if (changed(all, p.viewport_sent, viewport, 4)) glUniform4fv(p.viewport, 1, viewport);
   } else {
     // A row-major matrix read as column-major is its transpose: GLSL's m * p
     // then equals the row-vector product p x M.
-    glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
-    glUniformMatrix4fv(p.wv, 1, GL_FALSE, wv);
+    if (changed(all, p.wvp_sent, wvp, 16)) glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+    if (changed(all, p.wv_sent, wv, 16)) glUniformMatrix4fv(p.wv, 1, GL_FALSE, wv);
   }
   if (p.key.fog) {
     uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-    glUniform3f(p.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-                float(fc & 255) / 255.0f);
-    glUniform1f(p.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
+    if (all || fc != p.fog_colour_sent) {
+      glUniform3f(p.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                  float(fc & 255) / 255.0f);
+      p.fog_colour_sent = fc;
+    }
+    if (changed(all, &p.fog_density_sent, &Gfx.rsf[PLAT_RSF_FOG_DENSITY], 1))
+      glUniform1f(p.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
   }
-  if (p.key.alpha_func >= 0) glUniform1i(p.alpha_ref, GLint(rs[PLAT_RS_ALPHA_REF] & 255));
+  GLint ref = GLint(rs[PLAT_RS_ALPHA_REF] & 255);
+  if (p.key.alpha_func >= 0 && (all || ref != p.alpha_ref_sent)) glUniform1i(p.alpha_ref, p.alpha_ref_sent = ref);
   return true;
 }

@@ -379,6 +379,14 @@ struct ShaderProgram {
   GLuint program;
   bool failed;
   GLint c, pc, fog, fog_colour, fog_density, alpha_func, alpha_ref;
+  // What the program's uniforms hold: a draw sends only what changed (most
+  // draws of a pass share their constants, and each upload costs the driver).
+  bool sent;
+  float c_sent[PlatVertexConstantCount][4];
+  float pc_sent[PlatPixelConstantCount][4];
+  GLint fog_sent, alpha_func_sent, alpha_ref_sent;
+  uint32_t fog_colour_sent;
+  float fog_density_sent;
 };
 
 static bool ShadersCreated = false;
@@ -478,17 +486,35 @@ bool gl_create_shaders(char* message, int32_t size) {
 
 bool gl_use_shader_program() {
   if (!link_program(Gfx.vs, Gfx.ps, nullptr, 0)) return false;
-  const ShaderProgram& sp = Programs[Gfx.vs][Gfx.ps];
+  ShaderProgram& sp = Programs[Gfx.vs][Gfx.ps];
   const uint32_t* rs = Gfx.rs;
   glUseProgram(sp.program);
-  glUniform4fv(sp.c, PlatVertexConstantCount, &Gfx.vs_const[0][0]);
-  if (sp.pc >= 0) glUniform4fv(sp.pc, PlatPixelConstantCount, &Gfx.ps_const[0][0]);
-  glUniform1i(sp.fog, rs[PLAT_RS_FOG] ? 1 : 0);
+  bool all = !sp.sent;
+  sp.sent = true;
+  if (all || memcmp(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent) != 0) {
+    glUniform4fv(sp.c, PlatVertexConstantCount, &Gfx.vs_const[0][0]);
+    memcpy(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent);
+  }
+  if (sp.pc >= 0 && (all || memcmp(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent) != 0)) {
+    glUniform4fv(sp.pc, PlatPixelConstantCount, &Gfx.ps_const[0][0]);
+    memcpy(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent);
+  }
+  GLint fog = rs[PLAT_RS_FOG] ? 1 : 0;
+  if (all || fog != sp.fog_sent) glUniform1i(sp.fog, sp.fog_sent = fog);
   uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-  glUniform3f(sp.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-              float(fc & 255) / 255.0f);
-  glUniform1f(sp.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
-  glUniform1i(sp.alpha_func, rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1);
-  glUniform1i(sp.alpha_ref, GLint(rs[PLAT_RS_ALPHA_REF] & 255));
+  if (all || fc != sp.fog_colour_sent) {
+    glUniform3f(sp.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                float(fc & 255) / 255.0f);
+    sp.fog_colour_sent = fc;
+  }
+  float density = Gfx.rsf[PLAT_RSF_FOG_DENSITY];
+  if (all || memcmp(&density, &sp.fog_density_sent, sizeof density) != 0) {
+    glUniform1f(sp.fog_density, density);
+    sp.fog_density_sent = density;
+  }
+  GLint func = rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1;
+  if (all || func != sp.alpha_func_sent) glUniform1i(sp.alpha_func, sp.alpha_func_sent = func);
+  GLint ref = GLint(rs[PLAT_RS_ALPHA_REF] & 255);
+  if (all || ref != sp.alpha_ref_sent) glUniform1i(sp.alpha_ref, sp.alpha_ref_sent = ref);
   return true;
 }
