@@ -36,6 +36,7 @@ bool run_application(bool pedal_on_slider) {
   // The graphics device; when it fails, nothing else is started or released.
   int32_t xres = 800, yres = 600;
   read_resolution_settings(&xres, &yres);
+  set_requested_samples(read_multisample_setting());
   if (!init_graphics(xres, yres)) return false;
 
   debug_print("DirectSound...\n");

@@ -321,6 +321,12 @@ void read_resolution_settings(int* xres, int* yres) {
   *yres = plat_ini_get_int("Resolution", "Yres", 600, config);
 }
 
+int read_multisample_setting() {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  return plat_ini_get_int("Display", "Multisample", 2, config);
+}
+
 void read_logging_settings(LoggingSettings* out) {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);

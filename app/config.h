@@ -56,6 +56,9 @@ int section_number_at(float dist, int previous);
 
 // Back-buffer size (Resolution Xres, Yres; 800 x 600 by default).
 void read_resolution_settings(int* xres, int* yres);
+// Samples per pixel to ask the graphics device for (Display Multisample, 2 by
+// default; 0 or 1 for none).
+int read_multisample_setting();
 
 // Drive-log network stream settings (section Logging).
 struct LoggingSettings {

@@ -9,6 +9,7 @@
 #include "input/list_controllers.h"
 #include "platform/plat_backend.h"
 #include "platform/plat_os.h"
+#include "platform/plat_perf.h"
 #include "platform/plat_script.h"
 #include "platform/plat_window.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.list_signs) return list_signs(stdout);
+  plat_tune_allocator();
   plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);
   plat_window_set_windowed(options.windowed);
   plat_audio_set_capture_file(options.audio_out);

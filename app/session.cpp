@@ -20,6 +20,7 @@
 #include "graphics/scene.h"
 #include "input/controllers.h"
 #include "platform/plat_os.h"
+#include "platform/plat_perf.h"
 #include "platform/plat_script.h"
 #include "sound/sound_files.h"
 #include "sound/voices.h"
@@ -67,6 +68,7 @@ void run_main_loop() {
   LastTick = plat_tick_ms();
   PreviousFrameMs = 20;
   FramesDone = 0;
+  if (!plat_frame_log_open()) debug_print("Frame-time log: DRIVETEST_FRAME_LOG cannot be written\n");
   while (Running) {
     // A replayed recording gives each frame its recorded duration.
     uint32_t recorded_ms;
@@ -99,7 +101,9 @@ void run_main_loop() {
 
     run_frame();
     FramesDone++;
+    plat_frame_log_frame();
   }
+  plat_frame_log_close();
 }
 
 // The world, the cars of the drive, the shared meshes and sounds, in their

@@ -95,6 +95,7 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
     state.counters["frames"] = double(frame_ms.size());
     state.counters["median_ms"] = percentile(frame_ms, 0.5);
     state.counters["p90_ms"] = percentile(frame_ms, 0.9);
+    state.counters["p99_ms"] = percentile(frame_ms, 0.99);
     state.counters["worst_ms"] = percentile(frame_ms, 1.0);
     std::vector<double> steady(frame_ms.begin() + std::min<size_t>(3, frame_ms.size()), frame_ms.end());
     state.counters["worst_after_3_ms"] = percentile(steady, 1.0);

@@ -38,7 +38,7 @@ static const uint32_t ScreenBufferBytes = 524288;
 static const uint32_t ScreenVertexBytes = 32;
 static const uint32_t WorldBufferBytes = 889344;
 static const uint32_t WorldVertexBytes = 24;
-static const int32_t Multisamples = 2;
+static int32_t RequestedSamples = 2;
 static const int32_t EnvCubeEdge = 64;
 static const int32_t EnvCubeLevels = 6;
 
@@ -126,6 +126,8 @@ static int32_t margin_edge(int32_t side) {
   return edge < INT32_MIN ? INT32_MIN : int32_t(edge);
 }
 
+void set_requested_samples(int32_t samples) { RequestedSamples = samples < 0 ? 0 : samples > 32 ? 32 : samples; }
+
 bool init_graphics(int32_t xres, int32_t yres) {
   debug_print("Preparing Direct3D\n");
   if (!plat_gfx_open_system()) return false;
@@ -145,12 +147,15 @@ bool init_graphics(int32_t xres, int32_t yres) {
     plat_gfx_close_system();
     return false;
   }
-  PlatPresentParams params = {Xres, Yres, depth_formats[chosen], Multisamples, plat_window_windowed()};
+  PlatPresentParams params = {Xres, Yres, depth_formats[chosen], RequestedSamples, plat_window_windowed()};
   if (!plat_gfx_create_device(params)) {
     debug_printf("Resolution %i x %i refused by the device !\n", Xres, Yres);
     plat_gfx_close_system();
     return false;
   }
+  int32_t samples = plat_gfx_samples();
+  if (samples > 0) debug_printf("Multisampling: %i samples asked, %i taken\n", RequestedSamples, samples);
+  else debug_printf("Multisampling: %i samples asked, none taken\n", RequestedSamples);
 
   init_batch(ScreenBatch, ScreenBufferBytes, ScreenVertexBytes);
   init_batch(WorldBatch, WorldBufferBytes, WorldVertexBytes);
@@ -187,6 +192,10 @@ bool init_graphics(int32_t xres, int32_t yres) {
 }
 
 void release_graphics() {
+  // Every program a drive draws with is compiled at start-up; one compiled
+  // later stalled a frame.
+  uint64_t late = plat_gfx_stats().late_programs_linked;
+  if (late > 0) debug_printf("Shader programs compiled during the drive: %llu\n", static_cast<unsigned long long>(late));
   for (int32_t i = int32_t(sizeof StdTextures / sizeof StdTextures[0]) - 1; i >= 0; i--)
     release_texture(StdTextures[i].texture);
   for (PlatTexture*& cube : EnvCubes) release_texture(&cube);

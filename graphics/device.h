@@ -92,6 +92,9 @@ extern PlatTexture* EnvCubes[EnvCubeCount];
 // buffer of xres x yres pixels. False when the graphics system, a fitting depth
 // format or the device is missing.
 bool init_graphics(int32_t xres, int32_t yres);
+// Samples per pixel the next init_graphics asks for (0 ... 32, default 2); the
+// device takes the largest count its driver offers that is not above it.
+void set_requested_samples(int32_t samples);
 // Releases everything init_graphics created; safe when it failed.
 void release_graphics();
 // Projection (4:3, from base_view_w) and view matrix from Camera; stores the

@@ -189,3 +189,73 @@ PlatGfxResult plat_load_texture_level(PlatTexture* t, int32_t face, int32_t leve
   plat_unlock_texture(t, face, level);
   return PLAT_GFX_OK;
 }
+
+// ---------------------------------------------------------------------------
+// Decoding DXT1 / DXT5 blocks to RGBA8, as S3TC decoders do: 5- and 6-bit
+// channels widened with their top bits repeated, the two in-between colours
+// at 1/3 and 2/3 (integer division), DXT1's three-colour blocks (colour 0 not
+// above colour 1) with the half-way colour and transparent black, DXT5's
+// alpha ramp of 8 or 6 steps (the latter with 0 and 255).
+
+static void decode_colours(const uint8_t* b, bool three_allowed, uint8_t palette[4][4]) {
+  uint32_t c0 = uint32_t(b[0]) | (uint32_t(b[1]) << 8), c1 = uint32_t(b[2]) | (uint32_t(b[3]) << 8);
+  const uint32_t e[2][3] = {{expand5(c0 >> 11), ((c0 >> 3) & 0xFC) | ((c0 >> 9) & 3), expand5(c0 & 31)},
+                            {expand5(c1 >> 11), ((c1 >> 3) & 0xFC) | ((c1 >> 9) & 3), expand5(c1 & 31)}};
+  bool four = !three_allowed || c0 > c1;
+  for (int k = 0; k < 3; k++) {
+    palette[0][k] = uint8_t(e[0][k]);
+    palette[1][k] = uint8_t(e[1][k]);
+    palette[2][k] = uint8_t(four ? (2 * e[0][k] + e[1][k]) / 3 : (e[0][k] + e[1][k]) / 2);
+    palette[3][k] = uint8_t(four ? (e[0][k] + 2 * e[1][k]) / 3 : 0);
+  }
+  palette[0][3] = palette[1][3] = palette[2][3] = 255;
+  palette[3][3] = four ? 255 : 0;
+}
+
+static void decode_alphas(const uint8_t* b, uint8_t alpha[16]) {
+  uint32_t a0 = b[0], a1 = b[1];
+  uint64_t bits = 0;
+  for (int i = 0; i < 6; i++) bits |= uint64_t(b[2 + i]) << (8 * i);
+  for (int t = 0; t < 16; t++) {
+    uint32_t code = uint32_t(bits >> (3 * t)) & 7;
+    uint32_t a;
+    if (code == 0) a = a0;
+    else if (code == 1) a = a1;
+    else if (a0 > a1) a = (a0 * (8 - code) + a1 * (code - 1)) / 7;
+    else if (code < 6) a = (a0 * (6 - code) + a1 * (code - 1)) / 5;
+    else a = code == 6 ? 0 : 255;
+    alpha[t] = uint8_t(a);
+  }
+}
+
+bool gfx_decode_dxt(PlatFormat format, const uint8_t* blocks, uint32_t size, int32_t width, int32_t height,
+                    uint8_t* rgba) {
+  if (format != PLAT_FORMAT_DXT1 && format != PLAT_FORMAT_DXT5) return false;
+  if (width <= 0 || height <= 0) return false;
+  const uint32_t block_bytes = format == PLAT_FORMAT_DXT1 ? 8 : 16;
+  const int32_t bw = (width + 3) / 4, bh = (height + 3) / 4;
+  if (uint64_t(bw) * uint64_t(bh) * block_bytes > size) return false;
+  for (int32_t by = 0; by < bh; by++)
+    for (int32_t bx = 0; bx < bw; bx++) {
+      const uint8_t* b = blocks + (size_t(by) * size_t(bw) + size_t(bx)) * block_bytes;
+      uint8_t alpha[16];
+      bool dxt5 = format == PLAT_FORMAT_DXT5;
+      if (dxt5) decode_alphas(b, alpha);
+      const uint8_t* colour = dxt5 ? b + 8 : b;
+      uint8_t palette[4][4];
+      decode_colours(colour, !dxt5, palette);
+      uint32_t indices = uint32_t(colour[4]) | (uint32_t(colour[5]) << 8) | (uint32_t(colour[6]) << 16) |
+                         (uint32_t(colour[7]) << 24);
+      for (int32_t t = 0; t < 16; t++) {
+        int32_t x = bx * 4 + (t & 3), y = by * 4 + (t >> 2);
+        if (x >= width || y >= height) continue;
+        uint8_t* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        const uint8_t* c = palette[(indices >> (2 * t)) & 3];
+        p[0] = c[0];
+        p[1] = c[1];
+        p[2] = c[2];
+        p[3] = dxt5 ? alpha[t] : c[3];
+      }
+    }
+  return true;
+}

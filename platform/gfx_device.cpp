@@ -13,6 +13,10 @@ static PlatGfxStats Stats;
 
 const GfxBackendOps* gfx_backend() { return Backend; }
 void gfx_count_texture_upload() { Stats.texture_uploads++; }
+void gfx_count_program_link(bool late) {
+  Stats.programs_linked++;
+  if (late) Stats.late_programs_linked++;
+}
 
 const char* plat_gfx_error_name(PlatGfxResult result) {
   switch (result) {
@@ -94,6 +98,8 @@ void plat_gfx_release_device() {
 }
 
 bool plat_gfx_device_ready() { return DeviceReady; }
+
+int32_t plat_gfx_samples() { return DeviceReady ? Gfx.samples : 0; }
 
 void plat_gfx_set_render_state(PlatRenderState state, uint32_t value) {
   if (uint32_t(state) < PLAT_RS_COUNT) Gfx.rs[state] = value;

@@ -59,6 +59,11 @@ int32_t gfx_format_texel_bytes(PlatFormat format);  // 0 for compressed formats
 int32_t gfx_format_block_bytes(PlatFormat format);  // 0 for uncompressed formats
 void gfx_level_layout(PlatFormat format, int32_t width, int32_t height, int32_t* pitch, int32_t* rows);
 GfxLevel* gfx_texture_level(PlatTexture* t, int32_t face, int32_t level);
+// Decodes a DXT1 or DXT5 level of width x height texels (size bytes of
+// blocks) into RGBA8 bytes, rows from the top; false for another format or
+// too few bytes.
+bool gfx_decode_dxt(PlatFormat format, const uint8_t* blocks, uint32_t size, int32_t width, int32_t height,
+                    uint8_t* rgba);
 
 // The recorded drawing state; backends read it when they draw.
 struct GfxViewport {
@@ -79,6 +84,7 @@ struct GfxState {
   float transforms[3][16];
   GfxViewport viewport;
   int32_t back_width, back_height;
+  int32_t samples;  // samples per pixel of the back buffer, 0 without multisampling
   bool in_scene;
   PlatVertexShader vs;
   PlatPixelShader ps;
@@ -131,6 +137,8 @@ extern const GfxBackendOps GlGfxBackend;      // platform/sdl
 const GfxBackendOps* gfx_backend();
 // Counts a level sent to the device (both backends).
 void gfx_count_texture_upload();
+// Counts a shader program linked; late: after start-up, during a drive.
+void gfx_count_program_link(bool late);
 // Unbinds a resource that is about to be freed from the drawing state.
 void gfx_forget_texture(PlatTexture* t);
 void gfx_forget_buffer(GfxBuffer* b);

@@ -32,7 +32,7 @@ enum PlatDepthFormat {
 struct PlatPresentParams {
   int32_t width, height;      // back buffer in pixels
   PlatDepthFormat depth;      // automatic depth buffer
-  int32_t samples;            // multisampling (2 in the program)
+  int32_t samples;            // multisampling asked for (the program: [Display] Multisample, default 2)
   bool windowed;              // false: full screen at width x height (see plat_window_windowed)
 };
 
@@ -42,6 +42,9 @@ bool plat_gfx_create_device(const PlatPresentParams& params);
 void plat_gfx_release_device();         // also releases nothing the caller owns
 void plat_gfx_close_system();
 bool plat_gfx_device_ready();
+// Samples per pixel the device took: the largest count the driver offers that
+// is not above the one asked for; 0 when it offers none (no multisampling).
+int32_t plat_gfx_samples();
 
 // Memory device only (tests): which depth formats fit, one bit per
 // PlatDepthFormat (default all three).
@@ -337,6 +340,8 @@ struct PlatGfxStats {
   uint64_t clears;
   uint64_t presents;
   uint64_t texture_uploads;  // levels sent to the device on unlock
+  uint64_t programs_linked;  // shader programs compiled and linked
+  uint64_t late_programs_linked;  // of those, after start-up: each one a stall in a drive
 };
 PlatGfxStats plat_gfx_stats();
 

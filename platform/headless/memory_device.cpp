@@ -41,6 +41,8 @@ static bool memory_create_device(const PlatPresentParams& params) {
   }
   Width = params.width;
   Height = params.height;
+  // Nothing is rasterised here: any count is granted as asked.
+  Gfx.samples = params.samples > 1 ? params.samples : 0;
   for (size_t i = 0; i < n; i++) BackBuffer[i] = FrontBuffer[i] = 0xFF000000u;
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -75,7 +76,12 @@ static bool gl_open_system() {
   // trilinear filtering (seconds per frame on llvmpipe): there it is left out,
   // as on a device without the capability.
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  if (renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe"))) GlCapabilities.anisotropy = false;
+  bool software = renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe"));
+  if (software) GlCapabilities.anisotropy = false;
+  // A software rasteriser decodes a compressed texel on every fetch (about a
+  // tenth of a frame): there DXT levels are decoded once, at upload, as on a
+  // driver without S3TC.
+  GlCapabilities.decode_dxt = software || !GlCapabilities.s3tc;
   GlCapabilities.max_anisotropy = 1.0f;
   if (GlCapabilities.anisotropy) glGetFloatv(0x84FF, &GlCapabilities.max_anisotropy);  // MAX_TEXTURE_MAX_ANISOTROPY
   glGetIntegerv(GL_MAX_SAMPLES, &GlCapabilities.max_samples);
@@ -92,24 +98,42 @@ static void gl_close_system() {
   Window = nullptr;
 }
 
+// The largest sample count the driver offers that is not above wanted, 0 when
+// there is none. Drivers round a count they lack up to the next one they have
+// (llvmpipe draws 4 samples when asked for 2), so each count is tried and the
+// renderbuffer asked what it got.
 static int32_t sample_count(int32_t wanted) {
-  if (wanted <= 1) return 0;
-  return wanted < GlCapabilities.max_samples ? wanted : GlCapabilities.max_samples;
+  if (wanted > GlCapabilities.max_samples) wanted = GlCapabilities.max_samples;
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  int32_t taken = 0;
+  for (int32_t n = wanted; n >= 2 && taken == 0; n--) {
+    clear_errors();
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, 16, 16);
+    GLint got = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+    if (glGetError() == GL_NO_ERROR && got == n) taken = n;
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glDeleteRenderbuffers(1, &rb);
+  return taken;
 }
 
 // A depth format fits when a multisampled colour and depth frame with it is
 // complete.
 static bool gl_depth_format_fits(PlatDepthFormat format) {
   if (!Context) return false;
+  int32_t samples = sample_count(2);
   clear_errors();
   GLuint fbo = 0, rb[2] = {0, 0};
   glGenFramebuffers(1, &fbo);
   glGenRenderbuffers(2, rb);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, sample_count(2), GL_RGBA8, 64, 64);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, 64, 64);
   glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, sample_count(2), depth_internal_format(format), 64, 64);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth_internal_format(format), 64, 64);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
@@ -130,6 +154,7 @@ static void delete_frames() {
 
 static bool make_frames(const PlatPresentParams& p) {
   int32_t samples = sample_count(p.samples);
+  Gfx.samples = samples;
   glGenFramebuffers(1, &BackFbo);
   glGenRenderbuffers(1, &BackColour);
   glGenRenderbuffers(1, &BackDepth);
@@ -181,6 +206,10 @@ static bool gl_create_device(const PlatPresentParams& p) {
   }
   SDL_GL_SetSwapInterval(0);  // present immediately; not every system allows it
   gl_bind_back_buffer();
+  // For measuring what submitting a frame costs (the work a GPU driver does
+  // on this thread): every draw goes through the driver, nothing is rasterised.
+  const char* discard = getenv("DRIVETEST_GL_DISCARD");
+  if (discard && discard[0] == '1') glEnable(GL_RASTERIZER_DISCARD);
   DeviceOpen = true;
   return true;
 }
@@ -244,18 +273,20 @@ static void upload_level(PlatTexture* t, int32_t face, int32_t level) {
       glTexImage2D(target, level, GL_RGBA8, l->width, l->height, 0, GL_BGRA, GL_UNSIGNED_BYTE, l->bits);
       break;
     case PLAT_FORMAT_DXT1:
-      glCompressedTexImage2D(target, level, DT_GL_COMPRESSED_RGBA_S3TC_DXT1, l->width, l->height, 0,
-                             GLsizei(l->size), l->bits);
-      break;
     case PLAT_FORMAT_DXT5:
-      glCompressedTexImage2D(target, level, DT_GL_COMPRESSED_RGBA_S3TC_DXT5, l->width, l->height, 0,
-                             GLsizei(l->size), l->bits);
+      if (GlCapabilities.decode_dxt) {
+        std::vector<uint8_t> rgba(size_t(l->width) * size_t(l->height) * 4);
+        if (gfx_decode_dxt(t->format, l->bits, l->size, l->width, l->height, rgba.data()))
+          glTexImage2D(target, level, GL_RGBA8, l->width, l->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      } else {
+        GLenum format = t->format == PLAT_FORMAT_DXT1 ? DT_GL_COMPRESSED_RGBA_S3TC_DXT1 : DT_GL_COMPRESSED_RGBA_S3TC_DXT5;
+        glCompressedTexImage2D(target, level, format, l->width, l->height, 0, GLsizei(l->size), l->bits);
+      }
       break;
   }
 }
 
 static bool gl_texture_created(PlatTexture* t) {
-  if (gfx_format_is_compressed(t->format) && !GlCapabilities.s3tc) return false;
   clear_errors();
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -332,6 +363,7 @@ static PlatGfxResult gl_present() {
   glBlitFramebuffer(0, 0, BackWidth, BackHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                     w == BackWidth && h == BackHeight ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(Window);
+  gl_frame_presented();
   gl_bind_back_buffer();
   return glGetError() == GL_NO_ERROR ? PLAT_GFX_OK : PLAT_GFX_FAILED;
 }

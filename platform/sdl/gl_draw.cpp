@@ -1,114 +1,13 @@
-// Fixed-function drawing on OpenGL: one internal GLSL 330 program reproduces
-// the screen and world vertex formats, the texture stage combiners, specular,
-// exponential fog and the alpha test; blending, depth and culling map onto GL
-// state. Draws read the recorded state of the common device code.
+// Drawing on OpenGL: the fixed-function programs (gl_fixed.cpp) or the shader
+// programs (gl_shaders.cpp) with their constants; blending, depth, culling,
+// textures and samplers map onto GL state; vertices come from the mirrored
+// buffers or from memory. Draws read the recorded state of the common device
+// code.
 #include "platform/sdl/gl_internal.h"
 
 #include <cstdio>
 #include <cstring>
 
-static const char* const VertexSource = R"(#version 330 core
-layout(location = 0) in vec4 in_pos;
-layout(location = 1) in vec4 in_diffuse;
-layout(location = 2) in vec4 in_specular;
-layout(location = 3) in vec2 in_uv;
-uniform int u_screen;         // 1: x, y in pixels, z, rhw
-uniform vec4 u_viewport;      // x, y, width, height in pixels from the top-left
-uniform mat4 u_wvp;           // world x view x projection (row-vector convention)
-uniform mat4 u_wv;            // world x view
-out vec4 v_diffuse;
-out vec4 v_specular;
-out vec2 v_uv;
-out float v_depth;
-void main() {
-  if (u_screen != 0) {
-    // Pixel centres lie on integer coordinates; GL's lie half a pixel further.
-    float w = in_pos.w > 0.0 ? 1.0 / in_pos.w : 1.0;
-    vec2 ndc = vec2((in_pos.x + 0.5 - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (in_pos.y + 0.5 - u_viewport.y) * 2.0 / u_viewport.w);
-    gl_Position = vec4(ndc * w, (2.0 * in_pos.z - 1.0) * w, w);
-    v_depth = w;
-  } else {
-    vec4 p = vec4(in_pos.xyz, 1.0);
-    vec4 c = u_wvp * p;
-    gl_Position = vec4(c.x, c.y, 2.0 * c.z - c.w, c.w);  // depth 0 ... w to -w ... w
-    v_depth = (u_wv * p).z;
-  }
-  v_diffuse = in_diffuse;
-  v_specular = in_specular;
-  v_uv = in_uv;
-}
-)";
-
-static const char* const FragmentHead = R"(#version 330 core
-in vec4 v_diffuse;
-in vec4 v_specular;
-in vec2 v_uv;
-in float v_depth;
-uniform sampler2D u_tex0;
-uniform sampler2D u_tex1;
-uniform sampler2D u_tex2;
-uniform sampler2D u_tex3;
-uniform ivec3 u_colour_op[4];  // op, arg1, arg2
-uniform ivec3 u_alpha_op[4];
-uniform int u_has_texture[4];
-uniform int u_specular;
-uniform int u_fog;
-uniform vec3 u_fog_colour;
-uniform float u_fog_density;
-uniform int u_alpha_func;      // -1: no alpha test
-uniform int u_alpha_ref;
-out vec4 frag;
-
-// Ops: 0 disable, 1 select arg1, 2 select arg2, 3 modulate.
-// Args: 0 texture, 1 diffuse, 2 current.
-vec4 argument(int a, vec4 tex, vec4 current) {
-  if (a == 0) return tex;
-  if (a == 1) return v_diffuse;
-  return current;
-}
-vec4 combine(int op, vec4 a1, vec4 a2) {
-  if (op == 1) return a1;
-  if (op == 2) return a2;
-  return a1 * a2;
-}
-bool stage(int i, vec4 texel, inout vec4 current) {
-  ivec3 c = u_colour_op[i];
-  if (c.x == 0) return false;
-  vec4 tex = u_has_texture[i] != 0 ? texel : current;
-  vec3 rgb = combine(c.x, argument(c.y, tex, current), argument(c.z, tex, current)).rgb;
-  ivec3 a = u_alpha_op[i];
-  float alpha = a.x == 0 ? current.a : combine(a.x, argument(a.y, tex, current), argument(a.z, tex, current)).a;
-  current = vec4(rgb, alpha);
-  return true;
-}
-)";
-
-// After the alpha test: the main function.
-static const char* const FragmentMain = R"(
-void main() {
-  vec4 current = v_diffuse;
-  if (stage(0, texture(u_tex0, v_uv), current) && stage(1, texture(u_tex1, v_uv), current) &&
-      stage(2, texture(u_tex2, v_uv), current))
-    stage(3, texture(u_tex3, v_uv), current);
-  current = clamp(current, 0.0, 1.0);
-  if (u_specular != 0) current.rgb = min(current.rgb + v_specular.rgb, vec3(1.0));
-  if (u_fog != 0) {
-    float f = clamp(exp(-u_fog_density * abs(v_depth)), 0.0, 1.0);
-    current.rgb = mix(u_fog_colour, current.rgb, f);
-  }
-  if (u_alpha_func >= 0 && !passes(u_alpha_func, int(current.a * 255.0 + 0.5), u_alpha_ref)) discard;
-  frag = current;
-}
-)";
-
-struct FixedProgram {
-  GLuint program;
-  GLint screen, viewport, wvp, wv, colour_op, alpha_op, has_texture, specular, fog, fog_colour, fog_density,
-      alpha_func, alpha_ref;
-};
-
-static FixedProgram Fixed;
 static GLuint Vao = 0;
 static GLuint StreamVbo = 0, StreamIbo = 0;  // draws from memory
 static GLuint Samplers[PlatStageCount];
@@ -122,47 +21,7 @@ struct AppliedStage {
 static AppliedStage Applied[PlatStageCount];
 
 bool gl_draw_create() {
-  char message[2048] = "";
-  const char* vertex[1] = {VertexSource};
-  const char* fragment[3] = {FragmentHead, GlslAlphaTest, FragmentMain};
-  GLuint vs = gl_compile_shader(GL_VERTEX_SHADER, vertex, 1, "fixed-function vertex", message, sizeof message);
-  GLuint fs = vs ? gl_compile_shader(GL_FRAGMENT_SHADER, fragment, 3, "fixed-function pixel", message, sizeof message) : 0;
-  if (!vs || !fs) {
-    fprintf(stderr, "GL shader: %s\n", message);
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(p);
-    return false;
-  }
-  Fixed.program = p;
-  Fixed.screen = glGetUniformLocation(p, "u_screen");
-  Fixed.viewport = glGetUniformLocation(p, "u_viewport");
-  Fixed.wvp = glGetUniformLocation(p, "u_wvp");
-  Fixed.wv = glGetUniformLocation(p, "u_wv");
-  Fixed.colour_op = glGetUniformLocation(p, "u_colour_op");
-  Fixed.alpha_op = glGetUniformLocation(p, "u_alpha_op");
-  Fixed.has_texture = glGetUniformLocation(p, "u_has_texture");
-  Fixed.specular = glGetUniformLocation(p, "u_specular");
-  Fixed.fog = glGetUniformLocation(p, "u_fog");
-  Fixed.fog_colour = glGetUniformLocation(p, "u_fog_colour");
-  Fixed.fog_density = glGetUniformLocation(p, "u_fog_density");
-  Fixed.alpha_func = glGetUniformLocation(p, "u_alpha_func");
-  Fixed.alpha_ref = glGetUniformLocation(p, "u_alpha_ref");
-  glUseProgram(p);
-  const char* names[PlatStageCount] = {"u_tex0", "u_tex1", "u_tex2", "u_tex3"};
-  for (int32_t i = 0; i < PlatStageCount; i++) glUniform1i(glGetUniformLocation(p, names[i]), i);
-
+  if (!gl_fixed_create()) return false;
   glGenVertexArrays(1, &Vao);
   glGenBuffers(1, &StreamVbo);
   glGenBuffers(1, &StreamIbo);
@@ -174,12 +33,11 @@ bool gl_draw_create() {
 }
 
 void gl_draw_release() {
-  if (Fixed.program) glDeleteProgram(Fixed.program);
+  gl_fixed_release();
   if (Vao) glDeleteVertexArrays(1, &Vao);
   if (StreamVbo) glDeleteBuffers(1, &StreamVbo);
   if (StreamIbo) glDeleteBuffers(1, &StreamIbo);
   if (Samplers[0]) glDeleteSamplers(PlatStageCount, Samplers);
-  memset(&Fixed, 0, sizeof Fixed);
   memset(Samplers, 0, sizeof Samplers);
   Vao = StreamVbo = StreamIbo = 0;
 }
@@ -295,57 +153,26 @@ void gl_forget_texture_bindings() {
   for (AppliedStage& a : Applied) a.bound = false;
 }
 
-static void apply_fixed_state() {
-  const uint32_t* rs = Gfx.rs;
-  const GfxViewport& v = Gfx.viewport;
-  glUseProgram(Fixed.program);
-  glUniform1i(Fixed.screen, Gfx.vertex_format == PLAT_VERTEX_SCREEN ? 1 : 0);
-  glUniform4f(Fixed.viewport, float(v.x), float(v.y), float(v.width), float(v.height));
+static bool apply_fixed_state() {
   float wv[16], wvp[16];
   const float* w = Gfx.transforms[PLAT_TRANSFORM_WORLD];
   const float* view = Gfx.transforms[PLAT_TRANSFORM_VIEW];
   const float* proj = Gfx.transforms[PLAT_TRANSFORM_PROJECTION];
-  for (int32_t r = 0; r < 4; r++)
-    for (int32_t c = 0; c < 4; c++) {
-      float s = 0;
-      for (int32_t k = 0; k < 4; k++) s += w[r * 4 + k] * view[k * 4 + c];
-      wv[r * 4 + c] = s;
-    }
-  for (int32_t r = 0; r < 4; r++)
-    for (int32_t c = 0; c < 4; c++) {
-      float s = 0;
-      for (int32_t k = 0; k < 4; k++) s += wv[r * 4 + k] * proj[k * 4 + c];
-      wvp[r * 4 + c] = s;
-    }
-  // A row-major matrix read as column-major is its transpose: GLSL's m * p
-  // then equals the row-vector product p x M.
-  glUniformMatrix4fv(Fixed.wvp, 1, GL_FALSE, wvp);
-  glUniformMatrix4fv(Fixed.wv, 1, GL_FALSE, wv);
-
-  GLint cop[PlatStageCount * 3], aop[PlatStageCount * 3], has[PlatStageCount];
-  for (int32_t i = 0; i < PlatStageCount; i++) {
-    const uint32_t* s = Gfx.tss[i];
-    cop[i * 3 + 0] = GLint(s[PLAT_TSS_COLOUR_OP]);
-    cop[i * 3 + 1] = GLint(s[PLAT_TSS_COLOUR_ARG1]);
-    cop[i * 3 + 2] = GLint(s[PLAT_TSS_COLOUR_ARG2]);
-    aop[i * 3 + 0] = GLint(s[PLAT_TSS_ALPHA_OP]);
-    aop[i * 3 + 1] = GLint(s[PLAT_TSS_ALPHA_ARG1]);
-    aop[i * 3 + 2] = GLint(s[PLAT_TSS_ALPHA_ARG2]);
-    PlatTexture* t = Gfx.textures[i];
-    // Cube textures only serve the shader programs.
-    has[i] = t && !t->cube && t->native ? 1 : 0;
+  if (Gfx.vertex_format != PLAT_VERTEX_SCREEN) {
+    for (int32_t r = 0; r < 4; r++)
+      for (int32_t c = 0; c < 4; c++) {
+        float s = 0;
+        for (int32_t k = 0; k < 4; k++) s += w[r * 4 + k] * view[k * 4 + c];
+        wv[r * 4 + c] = s;
+      }
+    for (int32_t r = 0; r < 4; r++)
+      for (int32_t c = 0; c < 4; c++) {
+        float s = 0;
+        for (int32_t k = 0; k < 4; k++) s += wv[r * 4 + k] * proj[k * 4 + c];
+        wvp[r * 4 + c] = s;
+      }
   }
-  glUniform3iv(Fixed.colour_op, PlatStageCount, cop);
-  glUniform3iv(Fixed.alpha_op, PlatStageCount, aop);
-  glUniform1iv(Fixed.has_texture, PlatStageCount, has);
-  glUniform1i(Fixed.specular, rs[PLAT_RS_SPECULAR] ? 1 : 0);
-  glUniform1i(Fixed.fog, rs[PLAT_RS_FOG] ? 1 : 0);
-  uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-  glUniform3f(Fixed.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-              float(fc & 255) / 255.0f);
-  glUniform1f(Fixed.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
-  glUniform1i(Fixed.alpha_func, rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1);
-  glUniform1i(Fixed.alpha_ref, GLint(rs[PLAT_RS_ALPHA_REF] & 255));
+  return gl_use_fixed_program(wvp, wv);
 }
 
 // ---------------------------------------------------------------------------
@@ -427,7 +254,7 @@ static bool index_range(const uint16_t* idx, uint32_t count, uint64_t base, uint
   return count > 0;
 }
 
-void gl_draw(const GfxDraw& d) {
+static void draw_now(const GfxDraw& d) {
   gl_bind_back_buffer();
   glBindVertexArray(Vao);
   if (Gfx.vs != PLAT_VS_NONE) {
@@ -436,7 +263,7 @@ void gl_draw(const GfxDraw& d) {
     bool screen = Gfx.vertex_format == PLAT_VERTEX_SCREEN;
     if (!screen && Gfx.vertex_format != PLAT_VERTEX_WORLD) return;
     if (d.stride < (screen ? 32u : 24u)) return;
-    apply_fixed_state();
+    if (!apply_fixed_state()) return;
   }
   apply_common_state();
   GLenum mode = primitive_mode(d.type);
@@ -477,3 +304,19 @@ void gl_draw(const GfxDraw& d) {
     glDrawArrays(mode, GLint(d.first_vertex), GLsizei(d.vertex_count));
   }
 }
+
+// A software rasteriser starts on the frame's draws only when it is told to;
+// a flush every so many draws lets its threads rasterise while this thread
+// still submits the rest of the frame.
+static const int32_t DrawsPerFlush = 60;
+static int32_t DrawsSinceFlush = 0;
+
+void gl_draw(const GfxDraw& d) {
+  draw_now(d);
+  if (++DrawsSinceFlush >= DrawsPerFlush) {
+    glFlush();
+    DrawsSinceFlush = 0;
+  }
+}
+
+void gl_frame_presented() { DrawsSinceFlush = 0; }

@@ -13,6 +13,7 @@
 
 struct GlCaps {
   bool s3tc;
+  bool decode_dxt;  // DXT levels go up decoded to RGBA8
   bool anisotropy;
   float max_anisotropy;
   int32_t max_samples;
@@ -22,10 +23,24 @@ extern GlCaps GlCapabilities;
 // The MSAA frame that draws go into (back buffer).
 void gl_bind_back_buffer();
 
-// Fixed-function drawing (gl_draw.cpp).
+// Fixed-function programs, one per state set (gl_fixed.cpp): the known sets
+// are compiled by gl_fixed_create; gl_use_fixed_program selects the program of
+// the recorded state (compiling it when it is new) and sets its uniforms from
+// the state and the world x view (x projection) matrices.
+bool gl_fixed_create();
+void gl_fixed_release();
+bool gl_use_fixed_program(const float wvp[16], const float wv[16]);
+// Start-up is over: programs compiled from now on count as late.
+void gl_fixed_start_up_done();
+// Counts one linked program, late once the device's shaders are created.
+void gl_count_program_link();
+
+// Drawing (gl_draw.cpp).
 bool gl_draw_create();
 void gl_draw_release();
 void gl_draw(const GfxDraw& draw);
+// The frame was presented (a flush of its own): the draw count starts again.
+void gl_frame_presented();
 // Texture units were rebound or a texture deleted outside the draws: the next
 // draw binds every stage again.
 void gl_forget_texture_bindings();

@@ -21,6 +21,7 @@ out vec4 oT0;
 out vec4 oT1;
 out vec4 oT2;
 out vec4 oT3;
+out vec4 oL;  // ground shaders: the light of environment cube 0 along the normal
 out float oFog;
 vec4 clip_of(vec4 p) { return vec4(dot(p, c[16]), dot(p, c[17]), dot(p, c[18]), dot(p, c[19])); }
 void emit(vec4 clip) {
@@ -63,11 +64,16 @@ struct VertexShaderSource {
 
 static const VertexShaderSource VertexShaders[PLAT_VS_COUNT] = {
     {"", nullptr, nullptr},
+    // The ground's light (cube 0 along the vertex normal) is looked up per
+    // vertex: it changes slowly across a ground triangle, and a cube fetch per
+    // pixel is the dearest part of the ground on a software rasteriser.
     {"vs_ground3", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0) + c[25];
   emit(clip_of(p));
   oT0 = vec4(unpacked_normal(), 1.0);
+  oL = textureLod(s0, oT0.xyz, 0.0);
   oT1 = vec4(dot(p, c[1]), dot(p, c[2]), 0.0, 1.0);
   oT2 = vec4(dot(p, c[3]), dot(p, c[4]), 0.0, 1.0);
   oT3 = vec4(dot(p, c[5]), dot(p, c[6]), 0.0, 1.0);
@@ -75,10 +81,12 @@ void main() {
   oD1 = v4;
 })"},
     {"vs_ground_uv", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   oT0 = vec4(unpacked_normal(), 1.0);
+  oL = textureLod(s0, oT0.xyz, 0.0);
   oT1 = vec4(v2, 0.0, 1.0);
   oT2 = oT1;
   oT3 = vec4(dot(p, c[5]), dot(p, c[6]), 0.0, 1.0);
@@ -185,6 +193,7 @@ in vec4 oT0;
 in vec4 oT1;
 in vec4 oT2;
 in vec4 oT3;
+in vec4 oL;
 in float oFog;
 uniform vec4 pc[8];
 uniform int u_fog;
@@ -218,20 +227,18 @@ struct PixelShaderSource {
 static const PixelShaderSource PixelShaders[PLAT_PS_COUNT] = {
     {"", nullptr},
     {"ps_ground3", R"(
-uniform samplerCube s0;
 uniform sampler2D s1, s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec4 m = mix(mix(T1, T2, T1.a * T2.a * w.r), T3, T3.a * w.g);
   return vec4(2.0 * L * m.rgb, 1.0);
 })"},
     {"ps_ground3b", R"(
-uniform samplerCube s0;
 uniform sampler2D s1, s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xy), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec4 m = mix(mix(T1, T2, T2.a * w.r), T3, T1.a * T3.a * w.g);
@@ -372,8 +379,17 @@ struct ShaderProgram {
   GLuint program;
   bool failed;
   GLint c, pc, fog, fog_colour, fog_density, alpha_func, alpha_ref;
+  // What the program's uniforms hold: a draw sends only what changed (most
+  // draws of a pass share their constants, and each upload costs the driver).
+  bool sent;
+  float c_sent[PlatVertexConstantCount][4];
+  float pc_sent[PlatPixelConstantCount][4];
+  GLint fog_sent, alpha_func_sent, alpha_ref_sent;
+  uint32_t fog_colour_sent;
+  float fog_density_sent;
 };
 
+static bool ShadersCreated = false;
 static GLuint VertexObjects[PLAT_VS_COUNT];
 static GLuint PixelObjects[PLAT_PS_COUNT];
 static ShaderProgram Programs[PLAT_VS_COUNT][PLAT_PS_COUNT];
@@ -412,6 +428,9 @@ static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message,
     return false;
   }
   sp.program = p;
+  gl_count_program_link();
+  if (ShadersCreated)
+    fprintf(stderr, "GL: shader pair compiled during the drive: %s + %s\n", VertexShaders[vs].name, PixelShaders[ps].name);
   sp.c = glGetUniformLocation(p, "c");
   sp.pc = glGetUniformLocation(p, "pc");
   sp.fog = glGetUniformLocation(p, "u_fog");
@@ -428,7 +447,10 @@ static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message,
   return true;
 }
 
+void gl_count_program_link() { gfx_count_program_link(ShadersCreated); }
+
 void gl_release_shaders() {
+  ShadersCreated = false;
   for (auto& row : Programs)
     for (ShaderProgram& sp : row)
       if (sp.program) glDeleteProgram(sp.program);
@@ -455,22 +477,44 @@ bool gl_create_shaders(char* message, int32_t size) {
   }
   for (const auto& pair : UsedPairs)
     if (!link_program(pair.vs, pair.ps, message, size)) return false;
+  // The last step of the device's start-up: every program a drive draws
+  // with is linked now.
+  ShadersCreated = true;
+  gl_fixed_start_up_done();
   return true;
 }
 
 bool gl_use_shader_program() {
   if (!link_program(Gfx.vs, Gfx.ps, nullptr, 0)) return false;
-  const ShaderProgram& sp = Programs[Gfx.vs][Gfx.ps];
+  ShaderProgram& sp = Programs[Gfx.vs][Gfx.ps];
   const uint32_t* rs = Gfx.rs;
   glUseProgram(sp.program);
-  glUniform4fv(sp.c, PlatVertexConstantCount, &Gfx.vs_const[0][0]);
-  if (sp.pc >= 0) glUniform4fv(sp.pc, PlatPixelConstantCount, &Gfx.ps_const[0][0]);
-  glUniform1i(sp.fog, rs[PLAT_RS_FOG] ? 1 : 0);
+  bool all = !sp.sent;
+  sp.sent = true;
+  if (all || memcmp(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent) != 0) {
+    glUniform4fv(sp.c, PlatVertexConstantCount, &Gfx.vs_const[0][0]);
+    memcpy(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent);
+  }
+  if (sp.pc >= 0 && (all || memcmp(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent) != 0)) {
+    glUniform4fv(sp.pc, PlatPixelConstantCount, &Gfx.ps_const[0][0]);
+    memcpy(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent);
+  }
+  GLint fog = rs[PLAT_RS_FOG] ? 1 : 0;
+  if (all || fog != sp.fog_sent) glUniform1i(sp.fog, sp.fog_sent = fog);
   uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-  glUniform3f(sp.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-              float(fc & 255) / 255.0f);
-  glUniform1f(sp.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
-  glUniform1i(sp.alpha_func, rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1);
-  glUniform1i(sp.alpha_ref, GLint(rs[PLAT_RS_ALPHA_REF] & 255));
+  if (all || fc != sp.fog_colour_sent) {
+    glUniform3f(sp.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                float(fc & 255) / 255.0f);
+    sp.fog_colour_sent = fc;
+  }
+  float density = Gfx.rsf[PLAT_RSF_FOG_DENSITY];
+  if (all || memcmp(&density, &sp.fog_density_sent, sizeof density) != 0) {
+    glUniform1f(sp.fog_density, density);
+    sp.fog_density_sent = density;
+  }
+  GLint func = rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1;
+  if (all || func != sp.alpha_func_sent) glUniform1i(sp.alpha_func, sp.alpha_func_sent = func);
+  GLint ref = GLint(rs[PLAT_RS_ALPHA_REF] & 255);
+  if (all || ref != sp.alpha_ref_sent) glUniform1i(sp.alpha_ref, sp.alpha_ref_sent = ref);
   return true;
 }

@@ -54,6 +54,7 @@ TEST_F(DeviceTest, SetUpWithoutConfigurationOrTexturesRunsAt800x600) {
   EXPECT_EQ(without_memory_lines(debug.text()),
             "Preparing Direct3D\n"
             "Xres: 800 Yres: 600 60Hz 4:3\n"
+            "Multisampling: 2 samples asked, 2 taken\n"
             "Loading Std-Textures...\n"
             " Loading \"sun1.tga\" failed !\n"
             " Loading \"Font1.tga\" failed !\n"

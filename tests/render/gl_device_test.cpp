@@ -21,8 +21,12 @@
 #include "support/gl_driver.h"
 #include "common/vecmath.h"
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
+#define STBI_ONLY_PNG  // the picture test's references
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -182,6 +186,15 @@ TEST_F(RenderTest, DeviceComesUpAtTheConfiguredSize) {
   }
   std::vector<uint32_t> px = present_and_read();
   EXPECT_EQ(at(px, 400, 300), Background);
+}
+
+// The device asks for 2 samples: it draws with at most that many (llvmpipe
+// offers only 1 or 4, so there it draws without), and says what it took.
+TEST_F(RenderTest, BackBufferHasNoMoreSamplesThanAsked) {
+  GLint samples = -1;
+  glGetIntegerv(GL_SAMPLES, &samples);  // of the bound back buffer
+  EXPECT_LE(samples, 2);
+  EXPECT_EQ(samples, plat_gfx_samples());
 }
 
 TEST_F(RenderTest, TexturesOfEveryFormatAreUploadedAndSampled) {

@@ -75,6 +75,12 @@ Frame screenshot(int camera_mode, const std::string& png_name) {
   size_t at = config.find("Camera=0");
   if (at == std::string::npos) return {};
   config[at + 7] = char('0' + camera_mode);
+  // The pylon checks count cones of a few pixels: they are drawn with 4
+  // samples, as the frames they were written for (without multisampling a
+  // distant cone can fall between pixel centres).
+  at = config.find("[Display]\r\n");
+  if (at == std::string::npos) return {};
+  config.insert(at + 11, "Multisample=4\r\n");
   dir.write("world/Config.ini", config);
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", "frame 2 keydown 0x19\nframe 3 keyup 0x19\nframe 4 keydown 0x01\n");
