@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lsan.h"
 #include "support/temp_dir.h"
 
 #pragma GCC diagnostic push
@@ -115,8 +116,7 @@ std::vector<Frame> run_drive(const Drive& d) {
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", d.script);
   std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  // No leak check of the OpenGL driver's own allocations in the child.
-  std::string run = "cd '" + world + "' && ASAN_OPTIONS=detect_leaks=0 " + video + "'" DT_BIN_DIR
+  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
                     "/drivetest' --windowed --fixed-frame-ms 50 --script s.txt >out.txt 2>&1";
   int status = std::system(run.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
