@@ -116,9 +116,6 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
   }
   if (slot < 0) return -1;
   if (kind == KIND_SCRIPTED_CONTROLLER && !plat_script_controller_plugged()) return -1;
-  // A controller opened at start-up is recorded as there from the start; one
-  // opened later was plugged in again, and its replay plugs the scripted one in.
-  if (is_controller(kind)) plat_record_event(InputFrame == 0 ? "controller" : "plug");
   // A real controller starts from where its axes stand now; the scripted one
   // keeps what the script has set so far.
   if (kind == KIND_DEVICE_JOYSTICK) {
@@ -126,7 +123,13 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
     memset(JoyButtons, 0, sizeof JoyButtons);
     if (!backend_ops().open_joystick(instance_guid)) return -1;
   }
-  if (is_controller(kind)) ControllerUnplugged = false;
+  if (is_controller(kind)) {
+    // Opened at start-up: recorded as there from the start. Opened later: it
+    // was plugged in again, and the replay plugs the scripted one in (the
+    // axes the opening read replay in the same frame).
+    plat_record_event(InputFrame == 0 ? "controller" : "plug");
+    ControllerUnplugged = false;
+  }
   Devices[slot] = OpenDevice{true, kind, false, false};
   return slot;
 }
