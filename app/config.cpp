@@ -14,7 +14,6 @@
 #include "common/services.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
-#include "platform/plat_net.h"
 #include "platform/plat_os.h"
 
 bool LeadCarOn = false;
@@ -337,10 +336,8 @@ void read_logging_settings(LoggingSettings* out) {
     report_setting(config, "Logging", "Port", text, "is out of range (0 ... 65535)", "0 (no network stream)");
     out->port = 0;
   }
+  // An IP that is no address is said by the stream when it connects: the drive
+  // then goes without the stream rather than sending it to another computer.
   plat_ini_get_string("Logging", "IP", "127.0.0.1", out->ip, sizeof out->ip, config);
-  if (!plat_net_address_valid(out->ip)) {
-    report_setting(config, "Logging", "IP", out->ip, "is not an IPv4 address", "127.0.0.1");
-    snprintf(out->ip, sizeof out->ip, "%s", "127.0.0.1");
-  }
   out->nagling = ini_checked_int("Logging", "Nagling", 0, INT_MIN, INT_MAX, config);
 }

@@ -97,8 +97,6 @@ bool stalled(int s, SendQueue* q, uint64_t now) {
 
 }  // namespace
 
-bool plat_net_address_valid(const char* ip) { return ip && inet_addr(ip) != INADDR_NONE; }
-
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
   *out = -1;
   int ignored = 0;

@@ -30,8 +30,6 @@ enum PlatConnectResult {
 // PLAT_CONNECT_FAILED *error (when given) is the system's error number.
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out,
                                    int* error = nullptr);
-// True when ip is an IPv4 address by the rules plat_net_connect reads it with.
-bool plat_net_address_valid(const char* ip);
 // TCP no-delay (Nagle's algorithm off when on). False when it cannot be set.
 bool plat_net_set_no_delay(PlatSocket s, bool on);
 // Appends the bytes to the socket's send queue and hands the kernel as much of

@@ -289,8 +289,10 @@ TEST_F(LogFixture, AnAddressThatCannotBeUsedGivesOneLine) {
        "Logging: IP \"999.1.1.1\" is no IPv4 address, driving without the network stream\n"},
       {"[Logging]\r\nPort=7000\r\nIP=recorder\r\n",
        "Logging: IP \"recorder\" is no IPv4 address, driving without the network stream\n"},
-      {"[Logging]\r\nPort=70000\r\n", "Logging: Port 70000 is not 1 ... 65535, driving without the network stream\n"},
-      {"[Logging]\r\nPort=-5\r\n", "Logging: Port -5 is not 1 ... 65535, driving without the network stream\n"},
+      {"[Logging]\r\nPort=70000\r\n",
+       "Config.ini: [Logging] Port=70000 is out of range (0 ... 65535), 0 (no network stream) used instead\n"},
+      {"[Logging]\r\nPort=-5\r\n",
+       "Config.ini: [Logging] Port=-5 is out of range (0 ... 65535), 0 (no network stream) used instead\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
