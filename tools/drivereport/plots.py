@@ -182,8 +182,12 @@ def plot_following(r, path: str) -> bool:
     axes[2].set_ylabel("speed (km/h)")
     axes[2].legend(loc="lower right", fontsize=8)
     axes[2].set_xlabel("time since the start of the log (s)")
-    axes[0].set_title(f"{r.name}: car following; coherence {r.value('following_coherence'):.2f}, "
-                      f"gain {r.value('following_gain'):.2f}, delay {r.value('following_delay'):.2f} s")
+    if np.isnan(r.value("following_coherence")):
+        response = "too little following for coherence, gain and delay"
+    else:
+        response = (f"coherence {r.value('following_coherence'):.2f}, gain {r.value('following_gain'):.2f}, "
+                    f"delay {r.value('following_delay'):.2f} s")
+    axes[0].set_title(f"{r.name}: car following; {response}")
     _save(fig, path)
     return True
 
