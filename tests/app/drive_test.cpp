@@ -3,6 +3,7 @@
 // listing; a full disk, a stop signal and a recorder that never answers.
 #include "platform/plat_net.h"
 #include "support/temp_dir.h"
+#include "support/worldgen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The sample world, made once per test program by the worldgen program.
-const std::string& sample_world() {
-  static TempDir dir;
-  static std::string root = [] {
-    std::string r = dir.file("world");
-    std::string command = std::string(DT_BIN_DIR) + "/tools/worldgen '" + r + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? r : std::string();
-  }();
-  return root;
-}
 
 // A fresh copy of the sample world to drive in.
 struct World {
@@ -191,7 +181,9 @@ TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
     for (size_t f = 1; f <= 900; f++) {
       std::vector<std::string> now = fields(lines[f]);
       speed[f] = std::stod(now[3]);
-      if (f > 1) EXPECT_EQ(std::stoll(now[0]) - std::stoll(fields(lines[f - 1])[0]), 10) << "frame " << f;
+      if (f > 1) {
+        EXPECT_EQ(std::stoll(now[0]) - std::stoll(fields(lines[f - 1])[0]), 10) << "frame " << f;
+      }
     }
     // Gaining while driven, losing (coasting) while nobody drives.
     const struct {

@@ -2,6 +2,7 @@
 // each damaged key gets its line, and every value of the drive log stays a
 // finite number.
 #include "support/temp_dir.h"
+#include "support/worldgen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The sample world, made once per test program by the worldgen program.
-const std::string& sample_world() {
-  static TempDir dir;
-  static std::string root = [] {
-    std::string r = dir.file("world");
-    std::string command = std::string(DT_BIN_DIR) + "/tools/worldgen '" + r + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? r : std::string();
-  }();
-  return root;
-}
 
 TEST(SettingsDrive, DamagedSettingsGetTheirLineAndTheLogStaysFinite) {
   ASSERT_FALSE(sample_world().empty());

@@ -18,6 +18,7 @@
 
 #include "support/lsan.h"
 #include "support/temp_dir.h"
+#include "support/windowed_drive.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
@@ -116,14 +117,7 @@ const std::vector<Frame>& drive() {
   dir.write("world/SpeedProfile.txt", LeadSpeeds);
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", Script);
-  std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
-                    "/drivetest' --windowed --fixed-frame-ms 50 --script s.txt >out.txt 2>&1";
-  int status = std::system(run.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << read_file_bytes(world + "/out.txt");
-    return shots;
-  }
+  if (!drive_windowed(world, 50)) return shots;
   std::string out_dir = std::string(DT_BIN_DIR) + "/test_output/render";
   std::filesystem::create_directories(out_dir);
   for (int i = 0; i < ShotCount; i++) {

@@ -21,6 +21,7 @@
 
 #include "support/lsan.h"
 #include "support/temp_dir.h"
+#include "support/windowed_drive.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
@@ -115,14 +116,7 @@ std::vector<Frame> run_drive(const Drive& d) {
   dir.write("world/Config.ini", config);
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", d.script);
-  std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
-                    "/drivetest' --windowed --fixed-frame-ms 50 --script s.txt >out.txt 2>&1";
-  int status = std::system(run.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << read_file_bytes(world + "/out.txt");
-    return shots;
-  }
+  if (!drive_windowed(world, 50)) return shots;
   // llvmpipe offers 4 samples: the count asked for is taken. Every shader
   // program was compiled before the first frame.
   std::string out = read_file_bytes(world + "/out.txt");

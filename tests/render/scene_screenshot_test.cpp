@@ -17,6 +17,7 @@
 
 #include "support/lsan.h"
 #include "support/temp_dir.h"
+#include "support/windowed_drive.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
@@ -84,14 +85,7 @@ Frame screenshot(int camera_mode, const std::string& png_name) {
   dir.write("world/Config.ini", config);
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", "frame 2 keydown 0x19\nframe 3 keyup 0x19\nframe 4 keydown 0x01\n");
-  std::string video = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
-  std::string run = "cd '" + world + "' && " LSAN_THIRD_PARTY + video + "'" DT_BIN_DIR
-                    "/drivetest' --windowed --fixed-frame-ms 10 --script s.txt >out.txt 2>&1";
-  int status = std::system(run.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << read_file_bytes(world + "/out.txt");
-    return {};
-  }
+  if (!drive_windowed(world, 10)) return {};
   Frame f;
   int n = 0;
   uint8_t* p = stbi_load((world + "/ScreenShots/ScrShot0001.BMP").c_str(), &f.w, &f.h, &n, 3);
