@@ -190,9 +190,10 @@ TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
       int from, to;
       bool gains;
     } spans[] = {{250, 300, true}, {310, 500, false}, {520, 600, true}, {620, 700, false}, {720, 900, true}};
-    for (const auto& sp : spans)
+    for (const auto& sp : spans) {
       EXPECT_EQ(speed[size_t(sp.to)] > speed[size_t(sp.from)], sp.gains)
           << "frames " << sp.from << " ... " << sp.to << ": " << speed[size_t(sp.from)] << " -> " << speed[size_t(sp.to)];
+    }
 
     // The recording keeps the wheel going and coming back: it replays to the same log.
     const std::string rec = read_file_bytes(w.file("rec.txt"));

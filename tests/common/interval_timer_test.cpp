@@ -19,7 +19,9 @@ TEST(IntervalTimer, CountsRealTimeUnderTheVirtualClock) {
     const uint32_t ms = elapsed_ms();
     EXPECT_GE(ms, 25u) << (virtual_clock ? "virtual" : "real") << " clock";
     EXPECT_LT(ms, 900u) << (virtual_clock ? "virtual" : "real") << " clock";
-    if (virtual_clock) EXPECT_EQ(plat_tick_ms(), 1000u) << "the frame clock stays virtual";
+    if (virtual_clock) {
+      EXPECT_EQ(plat_tick_ms(), 1000u) << "the frame clock stays virtual";
+    }
   }
   plat_clock_set_virtual(false);
 }

@@ -125,7 +125,9 @@ TEST(TrackLookup, LapDistanceRunsOnAlongTheClosingSegment) {
       if (lap < lap_length() * 0.5f) lap += lap_length();  // past the line: the next lap
       SCOPED_TRACE(f);
       EXPECT_GT(lap, previous);
-      if (f >= 0.0f && f < 1.0f) EXPECT_NEAR(lap, last.dist + f * closing, 0.5f);
+      if (f >= 0.0f && f < 1.0f) {
+        EXPECT_NEAR(lap, last.dist + f * closing, 0.5f);
+      }
       previous = lap;
     }
     TrackCursor past = locate(n - 1, first.pos[0] + 0.1f * (pts[1].pos[0] - first.pos[0]), 0,
