@@ -20,8 +20,9 @@ struct PlatWindowRecord {
   bool needs_paint;
 };
 
-static WindowClass Classes[8];
-static int ClassCount = 0;
+const int ClassLimit = 8;
+static WindowClass Classes[ClassLimit];
+static int ClassCount = 0;  // never above ClassLimit
 
 static PlatWindowRecord TheWindow;
 static bool WindowExists = false;
@@ -38,9 +39,9 @@ static PlatWindow window_handle() { return WindowExists ? &TheWindow : nullptr; 
 
 bool plat_window_register_class(const char* class_name, PlatWindowProc proc) {
   if (!class_name || !class_name[0] || !proc) return false;
-  for (int i = 0; i < ClassCount; i++)
+  for (int i = 0; i < ClassCount && i < ClassLimit; i++)
     if (strcmp(Classes[i].name, class_name) == 0) return false;
-  if (ClassCount >= int(sizeof Classes / sizeof Classes[0])) return false;
+  if (ClassCount >= ClassLimit) return false;
   WindowClass& c = Classes[ClassCount++];
   strncpy(c.name, class_name, sizeof c.name - 1);
   c.name[sizeof c.name - 1] = 0;
@@ -51,7 +52,7 @@ bool plat_window_register_class(const char* class_name, PlatWindowProc proc) {
 PlatWindow plat_window_create(const char* class_name, const char* title, int x, int y, int width, int height) {
   if (WindowExists || !class_name) return nullptr;
   PlatWindowProc proc = nullptr;
-  for (int i = 0; i < ClassCount; i++)
+  for (int i = 0; i < ClassCount && i < ClassLimit; i++)
     if (strcmp(Classes[i].name, class_name) == 0) proc = Classes[i].proc;
   if (!proc) return nullptr;
   if (!backend_ops().window_create(title ? title : "", x, y, width, height)) return nullptr;
