@@ -337,7 +337,8 @@ void read_logging_settings(LoggingSettings* out) {
     out->port = 0;
   }
   // An IP that is no address is said by the stream when it connects: the drive
-  // then goes without the stream rather than sending it to another computer.
+  // then goes without the stream rather than sending it to an address that
+  // nobody wrote.
   plat_ini_get_string("Logging", "IP", "127.0.0.1", out->ip, sizeof out->ip, config);
   out->nagling = ini_checked_int("Logging", "Nagling", 0, INT_MIN, INT_MAX, config);
 }
