@@ -125,8 +125,8 @@ static void open_stream() {
                    strerror(error));
       return;
     case PLAT_CONNECT_TIMED_OUT:
-      debug_printf("Logging: no answer from %s:%i within %u s, driving without the network stream\n", settings.ip,
-                   settings.port, LogConnectTimeoutMs / 1000);
+      debug_printf("Logging: no answer from %s within %u s, driving without the network stream\n", StreamAddress,
+                   LogConnectTimeoutMs / 1000);
       return;
     case PLAT_CONNECT_STOPPED:
       debug_printf("Logging: connecting to %s given up on a stop request\n", StreamAddress);

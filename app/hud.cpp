@@ -28,7 +28,6 @@ const uint32_t EditorSelected = 0x00FF00;
 const uint32_t EditorOther = 0x808080;
 const int32_t LinePitch = 14;        // pixels between overlay lines
 const int32_t EditorLinePitch = 12;  // the editor's lines are packed tighter
-const double MsToKmh = 3.6;
 const double FullScale = 4.712389;   // rad: the needle at the engine speed limit, 3/4 turn
 const double PerG = 0.101937;        // 1 / 9.81 m/s^2
 

@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/config.h"
+#include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"
@@ -13,8 +14,6 @@
 
 // World units (0.1 m) to metres.
 static const double UnitsToMetres = 0.1;
-// Speed settings are stored in m/s; the listing gives km/h like Config.ini.
-static const double MsToKmh = 3.6;
 
 // Settings block: one "key,value" line each, in the units of the drive log.
 static void write_settings(FILE* out) {
@@ -22,7 +21,7 @@ static void write_settings(FILE* out) {
   fprintf(out, "scenario,%s\n", scenario_name);
   fprintf(out, "track_length_m,%.2f\n", track_length * UnitsToMetres);
   fprintf(out, "track_closed,%i\n", track_closed ? 1 : 0);
-  fprintf(out, "max_speed_kmh,%.1f\n", MaxSpeed * MsToKmh);
+  fprintf(out, "max_speed_kmh,%.1f\n", MaxSpeed * MsToKmh);  // stored in m/s, listed like Config.ini
   fprintf(out, "auto_dist_m,%.2f\n", AutoDist * UnitsToMetres);
   fprintf(out, "warn_distance_m,%.2f\n", WarnDistance * UnitsToMetres);
   fprintf(out, "view_dist_m,%.2f\n", SignViewDist * UnitsToMetres);

@@ -67,8 +67,8 @@ static void step_controls(bool first_step, float dt, float driver_controls[3]) {
 void simulation_step() {
   // A slow frame is simulated in equal steps short enough for the physics;
   // a frame up to MaxStepTime is one step of FrameTime.
-  const int parts = step_parts(FrameTime);
-  const float dt = parts == 1 ? FrameTime : FrameTime / float(parts);
+  float dt = 0.0f;
+  const int parts = step_parts(FrameTime, &dt);
   float driver_controls[3] = {};
   for (int part = 0; part < parts; part++) {
     step_controls(part == 0, dt, driver_controls);

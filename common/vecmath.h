@@ -31,6 +31,8 @@ inline void vec3_normalise(float v[3]) {
 // Standard gravity, m/s^2: the weight of the model's masses and the grip
 // limits of drivers and autopilot.
 inline constexpr float Gravity = 9.81f;
+// m/s to km/h, as speeds are shown and listed.
+inline constexpr double MsToKmh = 3.6;
 
 void mat3_identity(float m[9]);
 // Column c of a 3 x 3 matrix (for an orientation: 0 lateral, 1 up, 2 forward).

@@ -196,8 +196,7 @@ void init_controllers(bool pedal_on_slider) {
   // throttle listed first is not opened in its place.
   int wheel = choose_wheel(Controller.DeviceList, Controller.DeviceCount, Wheel);
   const PlatDeviceInstance* controller = wheel >= 0 ? &Controller.DeviceList[wheel] : nullptr;
-  if (Wheel.device[0] && !(controller && (contains_ignoring_case(controller->product_name, Wheel.device) ||
-                                          contains_ignoring_case(controller->instance_name, Wheel.device)))) {
+  if (Wheel.device[0] && !(controller && named_by_setting(*controller, Wheel))) {
     char used[160];
     if (controller) snprintf(used, sizeof used, "\"%s\"", controller->product_name);
     else snprintf(used, sizeof used, "the keyboard");

@@ -121,9 +121,10 @@ void step_car(CarState* car, float dt) {
   step_outputs(car, &w, start_vel, dt);
 }
 
-int step_parts(float frame_time) {
+int step_parts(float frame_time, float* step) {
   int parts = 1;
   // Bounded so that an absurd frame time cannot stall the frame.
   while (parts < 1000 && frame_time > float(parts) * MaxStepTime) parts++;
+  *step = frame_time / float(parts);  // exact for one part
   return parts;
 }

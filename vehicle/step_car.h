@@ -13,5 +13,6 @@ void step_car(CarState* car, float dt);
 // step, so a longer frame is simulated in equal parts.
 const float MaxStepTime = 0.05f;
 // Number of equal steps for a frame of frame_time s: 1 up to MaxStepTime, else
-// the fewest parts of at most MaxStepTime each (1 for 0, NaN or negative).
-int step_parts(float frame_time);
+// the fewest parts of at most MaxStepTime each (1 for 0, NaN or negative);
+// *step is the length of one, s (frame_time itself for one part).
+int step_parts(float frame_time, float* step);

@@ -8,7 +8,6 @@
 #include "platform/sdl/gl_internal.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,13 +50,6 @@ struct FixedProgram {
   float fog_density_sent;
   GLint alpha_ref_sent;
 };
-
-// Sends n floats when they differ from what the uniform holds.
-bool changed(bool all, float* sent, const float* value, size_t n) {
-  if (!all && memcmp(sent, value, n * sizeof(float)) == 0) return false;
-  memcpy(sent, value, n * sizeof(float));
-  return true;
-}
 
 std::vector<FixedProgram> Programs;
 int32_t LastUsed = -1;
@@ -252,13 +244,8 @@ int32_t compile(const FixedKey& k) {
   fp.fog_colour = glGetUniformLocation(p, "u_fog_colour");
   fp.fog_density = glGetUniformLocation(p, "u_fog_density");
   fp.alpha_ref = glGetUniformLocation(p, "u_alpha_ref");
-  glUseProgram(p);
-  for (int32_t i = 0; i < PlatStageCount; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "u_tex%d", int(i));
-    GLint loc = glGetUniformLocation(p, name);
-    if (loc >= 0) glUniform1i(loc, i);
-  }
+  static const char* const samplers[PlatStageCount] = {"u_tex0", "u_tex1", "u_tex2", "u_tex3"};
+  gl_bind_sampler_units(p, samplers);
   Programs.push_back(fp);
   gl_count_program_link();
   if (StartUpDone) fprintf(stderr, "GL: fixed-function state compiled during the drive: %s\n", key_text(k).c_str());
@@ -326,21 +313,16 @@ bool gl_use_fixed_program(const float wvp[16], const float wv[16]) {
   p.sent = true;
   if (p.key.screen) {
     const float viewport[4] = {float(v.x), float(v.y), float(v.width), float(v.height)};
-    if (changed(all, p.viewport_sent, viewport, 4)) glUniform4fv(p.viewport, 1, viewport);
+    if (gl_uniform_changed(all, p.viewport_sent, viewport, 4)) glUniform4fv(p.viewport, 1, viewport);
   } else {
     // A row-major matrix read as column-major is its transpose: GLSL's m * p
     // then equals the row-vector product p x M.
-    if (changed(all, p.wvp_sent, wvp, 16)) glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
-    if (changed(all, p.wv_sent, wv, 16)) glUniformMatrix4fv(p.wv, 1, GL_FALSE, wv);
+    if (gl_uniform_changed(all, p.wvp_sent, wvp, 16)) glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+    if (gl_uniform_changed(all, p.wv_sent, wv, 16)) glUniformMatrix4fv(p.wv, 1, GL_FALSE, wv);
   }
   if (p.key.fog) {
-    uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-    if (all || fc != p.fog_colour_sent) {
-      glUniform3f(p.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-                  float(fc & 255) / 255.0f);
-      p.fog_colour_sent = fc;
-    }
-    if (changed(all, &p.fog_density_sent, &Gfx.rsf[PLAT_RSF_FOG_DENSITY], 1))
+    gl_uniform_colour(p.fog_colour, rs[PLAT_RS_FOG_COLOUR], all, &p.fog_colour_sent);
+    if (gl_uniform_changed(all, &p.fog_density_sent, &Gfx.rsf[PLAT_RSF_FOG_DENSITY], 1))
       glUniform1f(p.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
   }
   GLint ref = GLint(rs[PLAT_RS_ALPHA_REF] & 255);

@@ -53,6 +53,15 @@ extern const char* const GlslAlphaTest;
 // "name: compiler log" in message.
 GLuint gl_compile_shader(GLenum type, const char* const* parts, int32_t part_count, const char* name,
                          char* message, int32_t size);
+// Points the program's sampler uniforms names[0 ... PlatStageCount - 1] at
+// texture units 0 ... 3 (a name the program lacks is skipped); the program
+// becomes the one in use.
+void gl_bind_sampler_units(GLuint program, const char* const names[PlatStageCount]);
+// Uniform values are sent only when they differ from what the program holds:
+// true (and sent updated) when the n floats of value differ from sent, or all.
+bool gl_uniform_changed(bool all, float* sent, const float* value, size_t n);
+// A packed colour 0x00RRGGBB into a vec3 uniform, when it differs from *sent or all.
+void gl_uniform_colour(GLint location, uint32_t rgb, bool all, uint32_t* sent);
 bool gl_create_shaders(char* message, int32_t size);
 void gl_release_shaders();
 // Uses the program of the set vertex and pixel shader with the recorded

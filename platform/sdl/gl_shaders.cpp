@@ -409,6 +409,26 @@ GLuint gl_compile_shader(GLenum type, const char* const* parts, int32_t part_cou
   return 0;
 }
 
+void gl_bind_sampler_units(GLuint program, const char* const names[PlatStageCount]) {
+  glUseProgram(program);
+  for (int32_t i = 0; i < PlatStageCount; i++) {
+    GLint loc = glGetUniformLocation(program, names[i]);
+    if (loc >= 0) glUniform1i(loc, i);
+  }
+}
+
+bool gl_uniform_changed(bool all, float* sent, const float* value, size_t n) {
+  if (!all && memcmp(sent, value, n * sizeof(float)) == 0) return false;
+  memcpy(sent, value, n * sizeof(float));
+  return true;
+}
+
+void gl_uniform_colour(GLint location, uint32_t rgb, bool all, uint32_t* sent) {
+  if (!all && rgb == *sent) return;
+  glUniform3f(location, float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f);
+  *sent = rgb;
+}
+
 static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message, int32_t size) {
   ShaderProgram& sp = Programs[vs][ps];
   if (sp.program) return true;
@@ -438,12 +458,8 @@ static bool link_program(PlatVertexShader vs, PlatPixelShader ps, char* message,
   sp.fog_density = glGetUniformLocation(p, "u_fog_density");
   sp.alpha_func = glGetUniformLocation(p, "u_alpha_func");
   sp.alpha_ref = glGetUniformLocation(p, "u_alpha_ref");
-  glUseProgram(p);
-  const char* samplers[PlatStageCount] = {"s0", "s1", "s2", "s3"};
-  for (int32_t i = 0; i < PlatStageCount; i++) {
-    GLint loc = glGetUniformLocation(p, samplers[i]);
-    if (loc >= 0) glUniform1i(loc, i);
-  }
+  static const char* const samplers[PlatStageCount] = {"s0", "s1", "s2", "s3"};
+  gl_bind_sampler_units(p, samplers);
   return true;
 }
 
@@ -491,27 +507,15 @@ bool gl_use_shader_program() {
   glUseProgram(sp.program);
   bool all = !sp.sent;
   sp.sent = true;
-  if (all || memcmp(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent) != 0) {
+  if (gl_uniform_changed(all, &sp.c_sent[0][0], &Gfx.vs_const[0][0], 4 * PlatVertexConstantCount))
     glUniform4fv(sp.c, PlatVertexConstantCount, &Gfx.vs_const[0][0]);
-    memcpy(sp.c_sent, Gfx.vs_const, sizeof sp.c_sent);
-  }
-  if (sp.pc >= 0 && (all || memcmp(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent) != 0)) {
+  if (sp.pc >= 0 && gl_uniform_changed(all, &sp.pc_sent[0][0], &Gfx.ps_const[0][0], 4 * PlatPixelConstantCount))
     glUniform4fv(sp.pc, PlatPixelConstantCount, &Gfx.ps_const[0][0]);
-    memcpy(sp.pc_sent, Gfx.ps_const, sizeof sp.pc_sent);
-  }
   GLint fog = rs[PLAT_RS_FOG] ? 1 : 0;
   if (all || fog != sp.fog_sent) glUniform1i(sp.fog, sp.fog_sent = fog);
-  uint32_t fc = rs[PLAT_RS_FOG_COLOUR];
-  if (all || fc != sp.fog_colour_sent) {
-    glUniform3f(sp.fog_colour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-                float(fc & 255) / 255.0f);
-    sp.fog_colour_sent = fc;
-  }
-  float density = Gfx.rsf[PLAT_RSF_FOG_DENSITY];
-  if (all || memcmp(&density, &sp.fog_density_sent, sizeof density) != 0) {
-    glUniform1f(sp.fog_density, density);
-    sp.fog_density_sent = density;
-  }
+  gl_uniform_colour(sp.fog_colour, rs[PLAT_RS_FOG_COLOUR], all, &sp.fog_colour_sent);
+  if (gl_uniform_changed(all, &sp.fog_density_sent, &Gfx.rsf[PLAT_RSF_FOG_DENSITY], 1))
+    glUniform1f(sp.fog_density, Gfx.rsf[PLAT_RSF_FOG_DENSITY]);
   GLint func = rs[PLAT_RS_ALPHA_TEST] ? GLint(rs[PLAT_RS_ALPHA_FUNC]) : -1;
   if (all || func != sp.alpha_func_sent) glUniform1i(sp.alpha_func, sp.alpha_func_sent = func);
   GLint ref = GLint(rs[PLAT_RS_ALPHA_REF] & 255);

@@ -18,8 +18,8 @@ const float Kmh100 = 100.0f / 3.6f;  // m/s
 
 // One frame of frame_s seconds: step_car in the simulator's equal parts.
 void step_frame(CarState* car, float frame_s) {
-  const int parts = step_parts(frame_s);
-  const float dt = parts == 1 ? frame_s : frame_s / float(parts);
+  float dt = 0.0f;
+  const int parts = step_parts(frame_s, &dt);
   for (int p = 0; p < parts; p++) step_car(car, dt);
 }
 

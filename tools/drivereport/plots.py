@@ -59,7 +59,7 @@ def _lane_bands(ax) -> None:
                 transform=transforms.blended_transform_factory(ax.transAxes, ax.transData))
 
 
-def plot_lateral(r, path: str) -> None:
+def plot_lateral(r, path: str) -> bool:
     """Lateral position over distance with the five lanes, every sign passed
     (lane named, outcome) and its normative lane-change path."""
     f = r.frame
@@ -89,6 +89,7 @@ def plot_lateral(r, path: str) -> None:
     ax.set_title(f"{r.name}: lateral position; signs by lane named (green right, red wrong, orange missed)")
     ax.legend(loc="lower right", fontsize=8)
     _save(fig, path)
+    return True
 
 
 def plot_signs(r, path: str) -> bool:
@@ -124,7 +125,7 @@ def plot_signs(r, path: str) -> bool:
     return True
 
 
-def plot_speed(r, path: str) -> None:
+def plot_speed(r, path: str) -> bool:
     """Speed over distance with the speed limit."""
     f = r.frame
     fig, (ax,) = _figure()
@@ -139,9 +140,10 @@ def plot_speed(r, path: str) -> None:
     ax.set_title(f"{r.name}: speed")
     ax.legend(loc="lower right", fontsize=8)
     _save(fig, path)
+    return True
 
 
-def plot_steering(r, path: str) -> None:
+def plot_steering(r, path: str) -> bool:
     """Steering angle over time."""
     f = r.frame
     fig, (ax,) = _figure()
@@ -153,6 +155,7 @@ def plot_steering(r, path: str) -> None:
     ax.set_title(f"{r.name}: steering; reversal rate "
                  f"{r.value('steering_reversal_rate'):.1f} /min (gap {r.params.reversal_gap_deg:g} deg)")
     _save(fig, path)
+    return True
 
 
 def plot_following(r, path: str) -> bool:
@@ -192,7 +195,7 @@ def plot_following(r, path: str) -> bool:
     return True
 
 
-def plot_frame_time(r, path: str) -> None:
+def plot_frame_time(r, path: str) -> bool:
     """Frame time over time with the median and the dropped-frame line."""
     f = r.frame
     fig, (ax,) = _figure(1, 4.0)
@@ -218,6 +221,7 @@ def plot_frame_time(r, path: str) -> None:
                  color="tab:red" if flags else "black")
     ax.legend(loc="upper right", fontsize=8)
     _save(fig, path, bottom=0.14)
+    return True
 
 
 def plot_study_metric(table: pd.DataFrame, metric: str, unit: str, path: str) -> bool:

@@ -58,21 +58,16 @@ STYLE = ("<style>body{font-family:sans-serif;margin:1.5em} table{border-collapse
          ".flag{color:#b00;font-weight:bold} img{max-width:100%}</style>")
 
 
+# The drive page's plots in their order; each returns False when the drive has
+# nothing to show in it (no signs passed, no lead car).
+DRIVE_PLOTS = (("lateral.png", plots.plot_lateral), ("signs.png", plots.plot_signs),
+               ("speed.png", plots.plot_speed), ("steering.png", plots.plot_steering),
+               ("following.png", plots.plot_following), ("frame_time.png", plots.plot_frame_time))
+
+
 def drive_page(r: DriveResult, folder: str) -> None:
     """The drive's page and its plots in folder."""
-    images = []
-    plots.plot_lateral(r, os.path.join(folder, "lateral.png"))
-    images.append("lateral.png")
-    if plots.plot_signs(r, os.path.join(folder, "signs.png")):
-        images.append("signs.png")
-    plots.plot_speed(r, os.path.join(folder, "speed.png"))
-    images.append("speed.png")
-    plots.plot_steering(r, os.path.join(folder, "steering.png"))
-    images.append("steering.png")
-    if plots.plot_following(r, os.path.join(folder, "following.png")):
-        images.append("following.png")
-    plots.plot_frame_time(r, os.path.join(folder, "frame_time.png"))
-    images.append("frame_time.png")
+    images = [name for name, plot in DRIVE_PLOTS if plot(r, os.path.join(folder, name))]
 
     m = metrics_table([r])
     whole = m[m["scope"] == "whole"][["metric", "value", "unit"]]
