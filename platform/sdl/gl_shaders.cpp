@@ -6,6 +6,7 @@
 #include "platform/sdl/gl_internal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -65,8 +66,9 @@ struct VertexShaderSource {
 static const VertexShaderSource VertexShaders[PLAT_VS_COUNT] = {
     {"", nullptr, nullptr},
     // The ground's light (cube 0 along the vertex normal) is looked up per
-    // vertex: it changes slowly across a ground triangle, and a cube fetch per
-    // pixel is the dearest part of the ground on a software rasteriser.
+    // vertex, here and in the reflecting ground's shaders: it changes slowly
+    // across a ground triangle, and a cube fetch per pixel is the dearest part
+    // of the ground on a software rasteriser.
     {"vs_ground3", WorldInputs, R"(
 uniform samplerCube s0;
 void main() {
@@ -94,11 +96,13 @@ void main() {
   oD1 = v4;
 })"},
     {"vs_reflect", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
   oT0 = vec4(n, 1.0);
+  oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
   oT3 = oT2;
@@ -106,11 +110,13 @@ void main() {
   oD1 = v4;
 })"},
     {"vs_reflect2", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
   oT0 = vec4(n, 1.0);
+  oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
   oT3 = oT1;
@@ -118,11 +124,13 @@ void main() {
   oD1 = v4;
 })"},
     {"vs_reflect_planar", WorldInputs, R"(
+uniform samplerCube s0;
 void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
   oT0 = vec4(n, 1.0);
+  oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
   oT3 = vec4(dot(p, c[3]), dot(p, c[4]), 0.0, 1.0);
@@ -218,6 +226,16 @@ void main() {
 }
 )";
 
+// For measuring what the triangles cost apart from their pixels
+// (DRIVETEST_GL_PLAIN_SHADERS=1): every pixel shader above draws its vertex
+// colour, without textures, fog or alpha test. The vertex shaders, draws and
+// states stay as they are.
+static const char* const PlainPixelMain = R"(
+void main() {
+  frag = oD0;
+}
+)";
+
 struct PixelShaderSource {
   const char* name;
   const char* body;
@@ -245,29 +263,29 @@ vec4 shade() {
   return vec4(2.0 * L * m.rgb, 1.0);
 })"},
     {"ps_env_gloss", R"(
-uniform samplerCube s0, s1;
+uniform samplerCube s1;
 uniform sampler2D s2;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   float grey = (T2.r + T2.g + T2.b) * 0.3333;
   return vec4(T2.rgb * L + grey * (T1.rgb - T1.a * w.a), T2.a);
 })"},
     {"ps_glint", R"(
-uniform samplerCube s0, s1;
+uniform samplerCube s1;
 uniform sampler2D s2;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   return vec4(2.0 * L * T2.rgb + T1.a * (1.0 - w.a) * T2.a, T2.a);
 })"},
     {"ps_glint_env2", R"(
-uniform samplerCube s0, s1, s3;
+uniform samplerCube s1, s3;
 uniform sampler2D s2;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xyz);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xyz);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec3 c = T2.rgb * L + T2.rgb * (T1.rgb - T1.a * w.a);
@@ -275,20 +293,20 @@ vec4 shade() {
   return vec4(c + T3.a * T2.a * (1.0 - w.a), T2.a);
 })"},
     {"ps_glint_mix", R"(
-uniform samplerCube s0, s1;
+uniform samplerCube s1;
 uniform sampler2D s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   vec4 m = mix(T2, T3, w.r);
   return vec4(2.0 * L * m.rgb + T1.a * (1.0 - w.a) * m.a, T2.a);
 })"},
     {"ps_glint_mix_alpha", R"(
-uniform samplerCube s0, s1;
+uniform samplerCube s1;
 uniform sampler2D s2, s3;
 vec4 shade() {
-  vec4 T0 = texture(s0, oT0.xyz), T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
+  vec4 T0 = oL, T1 = texture(s1, oT1.xyz), T2 = texture(s2, oT2.xy), T3 = texture(s3, oT3.xy);
   vec4 w = W();
   vec3 L = T0.rgb - T0.a * w.a;
   float k = w.r * T3.a;
@@ -486,8 +504,12 @@ bool gl_create_shaders(char* message, int32_t size) {
     VertexObjects[v] = gl_compile_shader(GL_VERTEX_SHADER, parts, 3, VertexShaders[v].name, message, size);
     if (!VertexObjects[v]) return false;
   }
+  const char* plain = getenv("DRIVETEST_GL_PLAIN_SHADERS");
+  bool plain_pixels = plain && plain[0] == '1';
+  if (plain_pixels) fprintf(stderr, "GL: DRIVETEST_GL_PLAIN_SHADERS=1, the shader programs draw vertex colours only\n");
   for (int32_t p = 1; p < PLAT_PS_COUNT; p++) {
     const char* parts[4] = {PixelHead, GlslAlphaTest, PixelMain, PixelShaders[p].body};
+    if (plain_pixels) parts[2] = PlainPixelMain, parts[3] = "";
     PixelObjects[p] = gl_compile_shader(GL_FRAGMENT_SHADER, parts, 4, PixelShaders[p].name, message, size);
     if (!PixelObjects[p]) return false;
   }

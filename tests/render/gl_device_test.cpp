@@ -386,10 +386,16 @@ TEST_F(RenderTest, ScreenshotsAreNumberedBmpFilesOfTheFrontBuffer) {
   EXPECT_FALSE(std::filesystem::exists("ScreenShots/ScrShot0007.BMP"));
 }
 
+// Also with the measuring switch that makes every pixel shader draw its vertex
+// colour; the real shaders are made last, for the tests after this one.
 TEST_F(RenderTest, EveryShaderCompilesAndLinks) {
-  char message[2048] = "unchanged";
-  EXPECT_TRUE(plat_gfx_create_shaders(message, int32_t(sizeof message))) << message;
-  EXPECT_STREQ(message, "");
+  for (const char* plain : {"1", "0"}) {
+    setenv("DRIVETEST_GL_PLAIN_SHADERS", plain, 1);
+    char message[2048] = "unchanged";
+    EXPECT_TRUE(plat_gfx_create_shaders(message, int32_t(sizeof message))) << plain << ": " << message;
+    EXPECT_STREQ(message, "") << plain;
+  }
+  unsetenv("DRIVETEST_GL_PLAIN_SHADERS");
 }
 
 // A mesh shader draw with known constants and environment cube 0 of one
