@@ -227,9 +227,10 @@ void main() {
 )";
 
 // For measuring what the triangles cost apart from their pixels
-// (DRIVETEST_GL_PLAIN_SHADERS=1): every pixel shader above draws its vertex
-// colour, without textures, fog or alpha test. The vertex shaders, draws and
-// states stay as they are.
+// (DRIVETEST_GL_PLAIN_SHADERS=1): every pixel shader above (ground,
+// billboards, meshes; not the fixed-function programs) draws its vertex
+// colour, without textures, fog or alpha test. Draws and states stay as they
+// are; the vertex shaders lose only what fed the pixel shaders alone.
 static const char* const PlainPixelMain = R"(
 void main() {
   frag = oD0;
@@ -506,7 +507,7 @@ bool gl_create_shaders(char* message, int32_t size) {
   }
   const char* plain = getenv("DRIVETEST_GL_PLAIN_SHADERS");
   bool plain_pixels = plain && plain[0] == '1';
-  if (plain_pixels) fprintf(stderr, "GL: DRIVETEST_GL_PLAIN_SHADERS=1, the shader programs draw vertex colours only\n");
+  if (plain_pixels) fprintf(stderr, "GL: DRIVETEST_GL_PLAIN_SHADERS=1, the ground, billboard and mesh shaders draw vertex colours only\n");
   for (int32_t p = 1; p < PLAT_PS_COUNT; p++) {
     const char* parts[4] = {PixelHead, GlslAlphaTest, PixelMain, PixelShaders[p].body};
     if (plain_pixels) parts[2] = PlainPixelMain, parts[3] = "";
