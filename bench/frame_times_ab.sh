@@ -12,13 +12,13 @@
 # Prints each run's median wall and main-thread CPU ms, then per round the
 # ratio B / A of the medians and their median over the rounds.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 if [ $# -lt 2 ]; then
   echo "usage: $0 BIN_A BIN_B [ROUNDS] [SECONDS]" >&2
   exit 2
 fi
 bin_a=$(realpath "$1")
 bin_b=$(realpath "$2")
+cd "$(dirname "$0")/.."
 rounds=${3:-4}
 seconds=${4:-15}
 ratios=()
