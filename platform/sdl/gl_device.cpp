@@ -208,10 +208,14 @@ static bool gl_create_device(const PlatPresentParams& p) {
   gl_bind_back_buffer();
   // For measuring what submitting a frame costs (the work a GPU driver does
   // on this thread): every draw goes through the driver, nothing is rasterised.
-  const char* discard = getenv("DRIVETEST_GL_DISCARD");
-  if (discard && discard[0] == '1') glEnable(GL_RASTERIZER_DISCARD);
+  if (gl_measuring_switch("DRIVETEST_GL_DISCARD")) glEnable(GL_RASTERIZER_DISCARD);
   DeviceOpen = true;
   return true;
+}
+
+bool gl_measuring_switch(const char* name) {
+  const char* value = getenv(name);
+  return value && value[0] == '1';
 }
 
 static void gl_release_device() {

@@ -22,6 +22,8 @@ extern GlCaps GlCapabilities;
 
 // The MSAA frame that draws go into (back buffer).
 void gl_bind_back_buffer();
+// A measuring switch of the environment (DRIVETEST_GL_...) is set to 1.
+bool gl_measuring_switch(const char* name);
 
 // Fixed-function programs, one per state set (gl_fixed.cpp): the known sets
 // are compiled by gl_fixed_create; gl_use_fixed_program selects the program of

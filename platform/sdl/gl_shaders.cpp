@@ -6,7 +6,6 @@
 #include "platform/sdl/gl_internal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -101,7 +100,6 @@ void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
-  oT0 = vec4(n, 1.0);
   oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
@@ -115,7 +113,6 @@ void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
-  oT0 = vec4(n, 1.0);
   oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
@@ -129,7 +126,6 @@ void main() {
   vec4 p = vec4(v0, 1.0);
   emit(clip_of(p));
   vec3 n = unpacked_normal();
-  oT0 = vec4(n, 1.0);
   oL = textureLod(s0, n, 0.0);
   oT1 = vec4(reflection(n, c[20].xyz - v0), 1.0);
   oT2 = vec4(v2, 0.0, 1.0);
@@ -505,8 +501,7 @@ bool gl_create_shaders(char* message, int32_t size) {
     VertexObjects[v] = gl_compile_shader(GL_VERTEX_SHADER, parts, 3, VertexShaders[v].name, message, size);
     if (!VertexObjects[v]) return false;
   }
-  const char* plain = getenv("DRIVETEST_GL_PLAIN_SHADERS");
-  bool plain_pixels = plain && plain[0] == '1';
+  bool plain_pixels = gl_measuring_switch("DRIVETEST_GL_PLAIN_SHADERS");
   if (plain_pixels) fprintf(stderr, "GL: DRIVETEST_GL_PLAIN_SHADERS=1, the ground, billboard and mesh shaders draw vertex colours only\n");
   for (int32_t p = 1; p < PLAT_PS_COUNT; p++) {
     const char* parts[4] = {PixelHead, GlslAlphaTest, PixelMain, PixelShaders[p].body};
