@@ -97,7 +97,7 @@ TEST(Cartest, SlowFramesGiveTheFiguresOfShortFrames) {
 
 TEST(Cartest, RefusesABadFrameTime) {
   ASSERT_TRUE(sample_world().ok) << sample_world().error;
-  for (const char* args : {"--frame-ms 0 kzl", "--frame-ms 201", "--frame-ms", "--frame-ms 10x kzl"}) {
+  for (const char* args : {"--frame-ms 0 kzl", "--frame-ms 1001", "--frame-ms", "--frame-ms 10x kzl"}) {
     const ToolRun r = run_cartest(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: cartest [--frame-ms N] [CAR]"), std::string::npos) << args << "\n" << r.err;
