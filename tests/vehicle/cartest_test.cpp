@@ -82,7 +82,7 @@ TEST(Cartest, SlowFramesGiveTheFiguresOfShortFrames) {
   ASSERT_GT(accel, 0.0) << base.out;
   ASSERT_GT(braking, 0.0) << base.out;
   EXPECT_LT(figure(base.out, "At rest after 10 s without input: "), 0.1) << base.out;
-  for (int ms : {50, 100, 150, 200}) {
+  for (int ms : {50, 100, 150, 200, 500, 1000}) {
     SCOPED_TRACE(std::to_string(ms) + " ms frames");
     const ToolRun r = run_cartest("--frame-ms " + std::to_string(ms) + " kzl");
     ASSERT_EQ(r.status, 0) << r.err;
