@@ -13,9 +13,9 @@
 // Longest value judged; a longer one is judged by its first characters.
 static const uint32_t TextSize = 256;
 
-// The settings reader trims line breaks from every value, so a value can never
-// be this text: it stands for a missing key.
-static const char* const Missing = "\n";
+// A value read from a file never holds a line break, so this text (which the
+// reader's trimming of the default leaves whole) stands for a missing key.
+static const char* const Missing = "\x1f\n\x1f";
 
 bool setting_text(const SettingKey& k, char* out, uint32_t size) {
   plat_ini_get_string(k.section, k.key, Missing, out, size, k.file);
