@@ -536,21 +536,20 @@ struct FileSizeLimit {
 
 // A disk that fills inside a line (in the header, during the drive, at the
 // last write of its end) leaves the file at its last whole line: it ends in
-// CR LF, with every line that fitted, and one line says the file was given up.
+// CR LF, with every line that fitted. (The limit holds for the debug output's
+// file too, so the drive program's test reads the debug line.)
 TEST_F(LogFixture, AFullDiskLeavesTheFileAtItsLastWholeLine) {
   const struct {
-    rlim_t limit;     // bytes the "disk" takes
+    rlim_t limit;  // bytes the "disk" takes
     int frames;
-    const char* line;  // the debug line's end
   } cases[] = {
-      {30, 300, "; the drive goes on without the file\n"},     // inside the header
-      {1001, 300, "; the drive goes on without the file\n"},   // inside a line of the first second
-      {5003, 300, "; the drive goes on without the file\n"},   // a later second
-      {5003, 150, "; its last lines are lost\n"},              // the last write, at the end of the drive
+      {30, 300},    // inside the header
+      {1001, 300},  // inside a line of the first second
+      {5003, 300},  // a later second
+      {5003, 150},  // the last write, at the end of the drive
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.limit << " bytes");
-    debug.clear();
+    SCOPED_TRACE(testing::Message() << c.limit << " bytes, " << c.frames << " frames");
     config("");
     {
       FileSizeLimit disk(c.limit);
@@ -577,9 +576,6 @@ TEST_F(LogFixture, AFullDiskLeavesTheFileAtItsLastWholeLine) {
       for (size_t i = 1; i < lines.size(); i++) EXPECT_EQ(fields_of(lines[i]).size(), 7u) << lines[i];
     }
     EXPECT_TRUE(LogFileFailed);
-    EXPECT_TRUE(std::regex_match(debug.text(), std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot write: )"
-                                                         R"(File too large)" + std::string(c.line))))
-        << debug.text();
   }
 }
 

@@ -79,6 +79,7 @@ TEST_F(MainLoop, FramesOverASecondAreCutWithOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.frame_ms << " ms");
+    ScriptedInput in("");
     TempDir dir;
     const std::string log = dir.file("debug.txt");
     setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
