@@ -98,16 +98,22 @@ static bool read_checksum(const char* packed, uint32_t* crc) {
   return true;
 }
 
+// Opens a file of the cache for writing; a read-only one is made writable once.
+static FILE* open_for_rewriting(const char* path) {
+  FILE* q = plat_fopen(path, "wb");
+  if (!q && plat_file_exists(path)) {
+    plat_set_read_only(path, false);
+    q = plat_fopen(path, "wb");
+  }
+  return q;
+}
+
 // Writes the checksum file; a checksum file that could not be written whole is
 // removed, so the next load packs the texture again rather than trust it.
 static void write_checksum(const char* packed, uint32_t crc) {
   char path[PathSize + 8];
   if (!checksum_path(packed, path, sizeof path)) return;
-  FILE* f = plat_fopen(path, "wb");
-  if (!f && plat_file_exists(path)) {
-    plat_set_read_only(path, false);
-    f = plat_fopen(path, "wb");
-  }
+  FILE* f = open_for_rewriting(path);
   if (!f) return;
   bool ok = fprintf(f, "%08X\r\n", unsigned(crc)) == 10;
   if (fclose(f) != 0 || !ok) plat_remove_file(path);
@@ -175,16 +181,6 @@ PlatTexture* load_packed_texture(const char* packed_path, uint32_t* average_colo
   return read_packed_texture(packed_path, average_colour, nullptr);
 }
 
-// Opens the packed file for writing; a read-only one is made writable once.
-static FILE* open_packed_for_writing(const char* path) {
-  FILE* q = plat_fopen(path, "wb");
-  if (!q && plat_file_exists(path)) {
-    plat_set_read_only(path, false);
-    q = plat_fopen(path, "wb");
-  }
-  return q;
-}
-
 PlatTexture* load_texture(const char* file_name, const char* folder, bool compressed, uint32_t* average_colour) {
   if (!file_name) return nullptr;
   char path[PathSize], packed[PathSize];
@@ -247,7 +243,10 @@ PlatTexture* load_texture(const char* file_name, const char* folder, bool compre
   uint32_t average = targa_average_colour(image);
   if (average_colour) *average_colour = average;
 
-  PackedFile q = {open_packed_for_writing(packed), uint32_t(crc32(0L, Z_NULL, 0))};
+  // The old checksum goes first: a packed file written without its new one
+  // (the program stopped in between) is packed again, not called damaged.
+  remove_checksum(packed);
+  PackedFile q = {open_for_rewriting(packed), uint32_t(crc32(0L, Z_NULL, 0))};
   // A packed file that could not be written completely is removed rather than
   // stamped, so the next load packs the image again.
   bool written = q.f && write_u32(&q, uint32_t(image.bits) << 8 | (compressed ? 1u : 0u)) &&
@@ -277,7 +276,6 @@ PlatTexture* load_texture(const char* file_name, const char* folder, bool compre
       write_checksum(packed, q.crc);
     } else {
       plat_remove_file(packed);
-      remove_checksum(packed);
     }
   }
   return t;
