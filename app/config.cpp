@@ -2,15 +2,13 @@
 // into the drive settings, and the two lead-car profile files into their tables.
 #include "app/config.h"
 
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
+#include "common/checked_settings.h"
 #include "common/services.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
@@ -45,33 +43,6 @@ static const long MaxProfileEntries = 1L << 20;
 // whose own name holds a backslash (legal here) would then name another folder.
 static void settings_path(const char* name, char* out, size_t size) { snprintf(out, size, "%s", name); }
 
-// The C library's atof on the decimal forms a settings file holds: blanks,
-// sign, digits, fraction, exponent; anything else ends the number, so "abc",
-// "nan" and "0x10" read as 0 (or the number before the letters).
-static double decimal_value(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
-  const char* start = p;
-  if (*p == '+' || *p == '-') p++;
-  bool digits = false;
-  while (*p >= '0' && *p <= '9') p++, digits = true;
-  if (*p == '.') {
-    p++;
-    while (*p >= '0' && *p <= '9') p++, digits = true;
-  }
-  if (!digits) return 0.0;
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') q++;
-    if (*q >= '0' && *q <= '9') {
-      while (*q >= '0' && *q <= '9') q++;
-      p = q;
-    }
-  }
-  std::string number(start, p);
-  return strtod(number.c_str(), nullptr);
-}
-
 // atoi: blanks, sign, decimal digits; values beyond the int range are cut to it.
 static int integer_value(const char* text) {
   long v = strtol(text, nullptr, 10);
@@ -80,44 +51,10 @@ static int integer_value(const char* text) {
   return int(v);
 }
 
-// True when text starts (after blanks and a sign) with a decimal digit, or a
-// point and a digit: the forms atof and atoi read a number from.
-static bool starts_with_number(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') p++;
-  if (*p == '+' || *p == '-') p++;
-  if (*p == '.') p++;
-  return *p >= '0' && *p <= '9';
-}
-
-// One debug line for a setting that is not used as written.
-static void report_setting(const char* file, const char* section, const char* key, const char* text,
-                           const char* problem, const char* used) {
-  debug_printf("%s: [%s] %s=%s %s, %s used instead\n", file, section, key, text, problem, used);
-}
-
-// A number key (text read with atof, times scale) within lo ... hi in the
-// file's units. A value that is no number gives the default, one beyond the
-// range (also one beyond the float range) the nearest end; each with a line.
+// A decimal key within lo ... hi in the file's units, times scale.
 static float ini_checked_number(const char* section, const char* key, const char* def, float scale, double lo,
                                 double hi, const char* unit, const char* file) {
-  char text[80];
-  plat_ini_get_string(section, key, def, text, sizeof text, file);
-  double v = decimal_value(text);
-  char used[64];
-  if (!starts_with_number(text)) {
-    snprintf(used, sizeof used, "%s%s", def, unit);
-    report_setting(file, section, key, text, "is not a number", used);
-    v = decimal_value(def);
-  } else if (!(v >= lo && v <= hi)) {
-    const double end = v > hi ? hi : lo;
-    char problem[96];
-    snprintf(problem, sizeof problem, "is out of range (%g ... %g%s)", lo, hi, unit);
-    snprintf(used, sizeof used, "%g%s", end, unit);
-    report_setting(file, section, key, text, problem, used);
-    v = end;
-  }
-  return float(v * scale);
+  return float(read_decimal_setting({file, section, key}, def, lo, hi, unit) * scale);
 }
 
 static float ini_number(const char* section, const char* key, const char* def, double lo, double hi,
@@ -130,34 +67,13 @@ static float ini_metres(const char* section, const char* key, const char* def, d
   return ini_checked_number(section, key, def, MetresToUnits, lo, hi, " m", file);
 }
 
-// An integer key within lo ... hi: a value that is no number gives the
-// default, one beyond the range the nearest end; each with a line. A missing
-// or empty key reads as the platform reads it.
+// A whole-number key within lo ... hi; beyond it the nearest end.
 static int ini_checked_int(const char* section, const char* key, int def, int lo, int hi, const char* file) {
-  char text[80];
-  plat_ini_get_string(section, key, "", text, sizeof text, file);
-  const int v = plat_ini_get_int(section, key, def, file);
-  char used[32];
-  if (text[0] && !starts_with_number(text)) {
-    snprintf(used, sizeof used, "%i", def);
-    report_setting(file, section, key, text, "is not a number", used);
-    return def;
-  }
-  if (v < lo || v > hi) {
-    const int end = v > hi ? hi : lo;
-    char problem[64];
-    snprintf(problem, sizeof problem, "is out of range (%i ... %i)", lo, hi);
-    snprintf(used, sizeof used, "%i", end);
-    report_setting(file, section, key, text, problem, used);
-    return end;
-  }
-  return v;
+  return read_whole_number_setting({file, section, key}, {def, lo, hi, false, nullptr});
 }
 
-// A switch key: 0 is off, any other number on; text that is no number is off
-// (its default), with a line.
 static bool ini_switch(const char* section, const char* key, const char* file) {
-  return ini_checked_int(section, key, 0, INT_MIN, INT_MAX, file) != 0;
+  return read_switch_setting({file, section, key});
 }
 
 // The ranges of the number keys, in the file's units (m, km/h): wide enough
@@ -329,16 +245,12 @@ int read_multisample_setting() {
 void read_logging_settings(LoggingSettings* out) {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);
-  char text[80];
-  plat_ini_get_string("Logging", "Port", "", text, sizeof text, config);
-  out->port = ini_checked_int("Logging", "Port", 0, INT_MIN, INT_MAX, config);
-  if (out->port < 0 || out->port > 65535) {
-    report_setting(config, "Logging", "Port", text, "is out of range (0 ... 65535)", "0 (no network stream)");
-    out->port = 0;
-  }
+  // A port outside 0 ... 65535 is no port to stream to: no stream rather than one
+  // to a port nobody wrote.
+  out->port = read_whole_number_setting({config, "Logging", "Port"}, {0, 0, 65535, true, "0 (no network stream)"});
   // An IP that is no address is said by the stream when it connects: the drive
   // then goes without the stream rather than sending it to an address that
   // nobody wrote.
   plat_ini_get_string("Logging", "IP", "127.0.0.1", out->ip, sizeof out->ip, config);
-  out->nagling = ini_checked_int("Logging", "Nagling", 0, INT_MIN, INT_MAX, config);
+  out->nagling = ini_switch("Logging", "Nagling", config) ? 1 : 0;
 }

@@ -89,9 +89,17 @@ float drive_log_gap(float lead_dist, float driver_dist, float length, float driv
 // Where the stream goes, "IP:Port", for its messages.
 static char StreamAddress[64] = "";
 
+// After a failed write: a full disk stops a write where its space ends, inside
+// a line; the file is cut back to its last whole line, so it ends in CR LF.
+static void keep_whole_lines() {
+  int error = 0;
+  if (!plat_file_cut_to_whole_lines(LogFileName, &error))
+    debug_printf("Drive log \"%s\": cannot cut it back to its last whole line: %s\n", LogFileName, strerror(error));
+}
+
 // Gives up the file after its first failure: one line naming the file and
-// the error. The lines written before stay; later lines are not written, so
-// the file never has a hole in its middle.
+// the error. The whole lines written before stay; later lines are not
+// written, so the file never has a hole in its middle.
 static void give_up_file(const char* what, int error) {
   debug_printf("Drive log \"%s\": %s: %s; the drive goes on without the file\n", LogFileName, what,
                strerror(error));
@@ -99,8 +107,9 @@ static void give_up_file(const char* what, int error) {
   if (LogFile) {
     int ignored = 0;
     plat_file_close_synced(LogFile, &ignored);
+    LogFile = nullptr;
+    keep_whole_lines();
   }
-  LogFile = nullptr;
 }
 
 static void open_stream() {
@@ -245,6 +254,7 @@ void close_drive_log() {
     if (!plat_file_close_synced(f, &error)) {
       debug_printf("Drive log \"%s\": cannot write: %s; its last lines are lost\n", LogFileName, strerror(error));
       LogFileFailed = true;
+      keep_whole_lines();
     }
   }
   // The last records still queued go out unless the recorder has stopped taking them.

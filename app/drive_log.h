@@ -33,11 +33,13 @@ void open_drive_log();
 // writes the file line and sends the record (also without a file). Once per
 // second of drive time the file's lines go to the system and a worker thread
 // writes them to the disk; the frame never waits for it. The first failed
-// write gives up the file with one line (LogFileFailed); a failed stream is
+// write gives up the file with one line (LogFileFailed), cut back to its last
+// whole line (a full disk stops a write inside a line); a failed stream is
 // closed with one line saying why and how many records it took.
 void write_drive_log();
-// Teardown: writes the file to the disk and closes it, sends what the stream
-// still holds and closes it; a failure of either prints one line.
+// Teardown: writes the file to the disk and closes it (cut back to its last
+// whole line when that fails), sends what the stream still holds and closes
+// it; a failure of either prints one line.
 void close_drive_log();
 // Once per frame, with the frame's measured duration in ms.
 void advance_drive_log_clock(uint32_t ms);

@@ -53,21 +53,54 @@ uint32_t FrameLimit = 0;
 static uint32_t LastTick = 0;         // ms tick at the start of the current frame
 static uint32_t PreviousFrameMs = 0;  // ms: duration of the previous frame
 
-// The first frame (loading included) is long; a cap keeps the variable-step
-// physics stable after such frames.
-static const double MaxFrameTime = 0.2;  // s
+// A frame up to a second is simulated in full (in steps of at most 50 ms), so
+// the car drives as at any other frame rate. A longer one (the machine stalled)
+// is cut to a second: simulating a long stall in one go would let the cars
+// cover the distance of seconds between two pictures the driver could react to.
+static const double MaxFrameTime = 1.0;  // s
+
+// Frames of this drive whose time step was cut, the longest such step (ms)
+// and the drive time the simulation did not run (ms).
+static uint32_t CutFrames = 0;
+static double LongestCutMs = 0.0;
+static double CutAwayMs = 0.0;
+
+static double mean_frame_time(uint32_t d, uint32_t previous) {
+  uint32_t sum = d + previous;  // modulo 2^32
+  return double(sum) * 0.0005;  // mean of the two durations, ms to s
+}
 
 float smoothed_frame_time(uint32_t d, uint32_t previous) {
-  uint32_t sum = d + previous;  // modulo 2^32
-  double t = double(sum) * 0.0005;  // mean of the two durations, ms to s
+  double t = mean_frame_time(d, previous);
   if (t > MaxFrameTime) t = MaxFrameTime;
   return float(t);
+}
+
+// Notes a frame whose step was cut. The first frame is left out: every car
+// is held through it, so its length changes nothing of the drive.
+static void note_cut_frame(uint32_t d, uint32_t previous) {
+  const double t = mean_frame_time(d, previous);
+  if (t <= MaxFrameTime || FramesDone == 0) return;
+  CutFrames++;
+  if (t * 1000.0 > LongestCutMs) LongestCutMs = t * 1000.0;
+  CutAwayMs += (t - MaxFrameTime) * 1000.0;
+}
+
+// One line per drive, at its end, when the simulation fell behind the clock.
+static void report_cut_frames() {
+  if (CutFrames == 0) return;
+  debug_printf("Frames up to %.0f ms were cut to %.0f ms: the simulation ran slower than real time "
+               "(%u %s, %.1f s not simulated)\n",
+               LongestCutMs, MaxFrameTime * 1000.0, CutFrames, CutFrames == 1 ? "frame" : "frames",
+               CutAwayMs * 0.001);
 }
 
 void run_main_loop() {
   LastTick = plat_tick_ms();
   PreviousFrameMs = 20;
   FramesDone = 0;
+  CutFrames = 0;
+  LongestCutMs = CutAwayMs = 0.0;
   if (!plat_frame_log_open()) debug_print("Frame-time log: DRIVETEST_FRAME_LOG cannot be written\n");
   while (Running) {
     // A replayed recording gives each frame its recorded duration.
@@ -79,6 +112,7 @@ void run_main_loop() {
     plat_script_record_frame_ms(d);
     LastTick = now;
     FrameTime = smoothed_frame_time(d, PreviousFrameMs);
+    note_cut_frame(d, PreviousFrameMs);
     PreviousFrameMs = d;
     LastFrameMs = d;
 
@@ -104,6 +138,7 @@ void run_main_loop() {
     plat_frame_log_frame();
   }
   plat_frame_log_close();
+  report_cut_frames();
 }
 
 // The world, the cars of the drive, the shared meshes and sounds, in their

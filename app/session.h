@@ -20,7 +20,7 @@ extern int32_t SkidSound;      // "stdstuff\skid_small.wav", looping
 extern int32_t CrashSounds[6];  // "stdstuff\bum3_a.wav" ... "stdstuff\bum8_a.wav", one-shot
 
 // Frame clock.
-extern float FrameTime;        // s: mean of the last two frame durations, at most 0.2; the time step
+extern float FrameTime;        // s: mean of the last two frame durations, at most 1; the time step
 extern uint32_t LastFrameMs;   // ms: duration of the current frame as measured (advances the drive log's clock)
 extern uint32_t FramesDone;    // main-loop passes completed in this run
 
@@ -33,13 +33,15 @@ extern uint32_t FrameLimit;
 
 // Smoothed frame time in seconds from this frame's duration d and the previous
 // one (ms): their sum as an unsigned 32-bit number times 0.0005, rounded once
-// to single precision, capped at 0.2 s.
+// to single precision, capped at 1 s.
 float smoothed_frame_time(uint32_t d, uint32_t previous);
 
 // Runs one drive for the request; returns after the teardown, or early when
 // loading fails.
 void run_session(const SessionRequest& request);
 // The main loop alone: frame clock (the previous duration starts at 20 ms),
-// controller poll, Escape, the frame. Runs while Running; Escape held at a
+// controller poll, Escape, the frame. After the loop, when time steps were cut
+// to 1 s, one line: "Frames up to N ms were cut to 1000 ms: the simulation ran
+// slower than real time (K frames, S s not simulated)". Runs while Running; Escape held at a
 // poll (or the poll of frame FrameLimit) ends the loop after that frame completes.
 void run_main_loop();

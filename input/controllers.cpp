@@ -3,9 +3,9 @@
 // Controller, and shut-down.
 #include "input/controllers.h"
 
+#include "common/checked_settings.h"
 #include "common/services.h"
 #include "input/window_messages.h"
-#include "platform/plat_ini.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,53 +56,26 @@ static bool is_game_controller(uint32_t type) {
   return t == PLAT_DEVICE_JOYSTICK || t == PLAT_DEVICE_GAMEPAD || t == PLAT_DEVICE_DRIVING;
 }
 
-// The text of a [Controller] key, "" when it is missing.
-static void controller_text(const char* key, char* out, uint32_t size) {
-  plat_ini_get_string("Controller", key, "", out, size, "Config.ini");
-}
+// The [Controller] keys are optional and the sample world lists them empty:
+// an empty key is one not set.
+static SettingKey controller_key(const char* key) { return {"Config.ini", "Controller", key, true}; }
 
-// True when text starts (after blanks and a sign) with a decimal digit.
-static bool starts_with_digit(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') p++;
-  if (*p == '+' || *p == '-') p++;
-  return *p >= '0' && *p <= '9';
+// The text of a [Controller] key; false (and "") when it is missing or empty.
+static bool controller_text(const char* key, char* out, uint32_t size) {
+  return setting_text(controller_key(key), out, size);
 }
 
 // One debug line for a key that is not used as written.
-static void report_setting(const char* key, const char* text, const char* problem, const char* used) {
-  debug_printf("Config.ini: [Controller] %s=%s %s, %s used instead\n", key, text, problem, used);
+static void report_controller_setting(const char* key, const char* text, const char* problem, const char* used) {
+  report_setting(controller_key(key), text, problem, used);
 }
 
 // An axis key: 0 ... 7; any other value gives fallback with a line.
 static int32_t axis_setting(const char* key, int32_t fallback, const char* fallback_name) {
-  char text[80];
-  controller_text(key, text, sizeof text);
-  if (!text[0]) return fallback;
-  int32_t axis = plat_ini_get_int("Controller", key, fallback, "Config.ini");
-  if (!starts_with_digit(text)) {
-    report_setting(key, text, "is not a number", fallback_name);
-    return fallback;
-  }
-  if (axis < 0 || axis >= PLAT_JOY_AXES) {
-    char problem[48];
-    snprintf(problem, sizeof problem, "is out of range (0 ... %i)", PLAT_JOY_AXES - 1);
-    report_setting(key, text, problem, fallback_name);
-    return fallback;
-  }
-  return axis;
+  return read_whole_number_setting(controller_key(key), {fallback, 0, PLAT_JOY_AXES - 1, true, fallback_name});
 }
 
-// A switch key: 0 off, any other number on; text that is no number is off, with a line.
-static bool switch_setting(const char* key) {
-  char text[80];
-  controller_text(key, text, sizeof text);
-  if (text[0] && !starts_with_digit(text)) {
-    report_setting(key, text, "is not a number", "0");
-    return false;
-  }
-  return plat_ini_get_int("Controller", key, 0, "Config.ini") != 0;
-}
+static bool switch_setting(const char* key) { return read_switch_setting(controller_key(key)); }
 
 void read_wheel_settings(bool pedal_on_slider) {
   // The pedal axis: PedalAxis when given, else the program's own choice.
@@ -118,14 +91,14 @@ void read_wheel_settings(bool pedal_on_slider) {
   // Separate pedals need both axes; one without the other is reported (a bad
   // value of the other has its own line).
   char accel_text[80], brake_text[80];
-  controller_text("AccelAxis", accel_text, sizeof accel_text);
-  controller_text("BrakeAxis", brake_text, sizeof brake_text);
-  if ((Wheel.accel_axis >= 0 && !brake_text[0]) || (Wheel.brake_axis >= 0 && !accel_text[0])) {
+  const bool accel_given = controller_text("AccelAxis", accel_text, sizeof accel_text);
+  const bool brake_given = controller_text("BrakeAxis", brake_text, sizeof brake_text);
+  if ((Wheel.accel_axis >= 0 && !brake_given) || (Wheel.brake_axis >= 0 && !accel_given)) {
     const bool accel = Wheel.accel_axis >= 0;
     char used[64];
     snprintf(used, sizeof used, "the combined pedal on axis %i", int(PedalAxis));
-    report_setting(accel ? "AccelAxis" : "BrakeAxis", accel ? accel_text : brake_text,
-                   accel ? "without BrakeAxis" : "without AccelAxis", used);
+    report_controller_setting(accel ? "AccelAxis" : "BrakeAxis", accel ? accel_text : brake_text,
+                              accel ? "without BrakeAxis" : "without AccelAxis", used);
   }
   if (Wheel.accel_axis < 0 || Wheel.brake_axis < 0) Wheel.accel_axis = Wheel.brake_axis = -1;
   Wheel.accel_invert = switch_setting("AccelInvert");
@@ -200,7 +173,7 @@ void init_controllers(bool pedal_on_slider) {
     char used[160];
     if (controller) snprintf(used, sizeof used, "\"%s\"", controller->product_name);
     else snprintf(used, sizeof used, "the keyboard");
-    report_setting("Device", Wheel.device, "matches no wheel", used);
+    report_controller_setting("Device", Wheel.device, "matches no wheel", used);
   }
 
   if (keyboard) KeyboardDevice = open_device(keyboard);

@@ -342,3 +342,50 @@ bool plat_list_folder(const char* path, PlatFolderEntryFn fn, void* context) {
     if (!fn(e.name.c_str(), e.is_folder, context)) break;
   return true;
 }
+
+bool plat_file_cut_to_whole_lines(const char* path, int* error) {
+  *error = 0;
+  int fd = open(plat_resolve_path(path).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    close(fd);
+    return false;
+  }
+  // Back from the end in blocks to the last line feed; what follows it is a
+  // line cut short.
+  int64_t keep = 0;
+  char block[4096];
+  for (int64_t end = int64_t(st.st_size); end > 0 && keep == 0;) {
+    const int64_t start = end > int64_t(sizeof block) ? end - int64_t(sizeof block) : 0;
+    const ssize_t n = pread(fd, block, size_t(end - start), off_t(start));
+    if (n != ssize_t(end - start)) {
+      *error = n < 0 ? errno : EIO;
+      close(fd);
+      return false;
+    }
+    for (ssize_t i = n; i > 0; i--) {
+      if (block[i - 1] == '\n') {
+        keep = start + i;
+        break;
+      }
+    }
+    end = start;
+  }
+  if (keep != int64_t(st.st_size)) {
+    while (ftruncate(fd, off_t(keep)) != 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      close(fd);
+      return false;
+    }
+    *error = sync_data(fd);
+  }
+  if (close(fd) != 0 && *error == 0) *error = errno;
+  return *error == 0;
+}
+

@@ -6,6 +6,7 @@
 #include "platform/plat_os.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,20 @@ bool stalled(int s, SendQueue* q, uint64_t now) {
   return now - q->progress_ms >= PLAT_NET_STALL_MS;
 }
 
+// A dotted IPv4 address by inet_addr's rules ("a.b.c.d", also the short forms
+// "a.b.c", "a.b", "a"), nothing after it. inet_addr itself reads an address
+// up to a blank and ignores the rest ("10.0.0.1 x" would stream to 10.0.0.1)
+// and cannot tell 255.255.255.255 from a failure.
+bool parse_ipv4(const char* text, in_addr_t* address) {
+  if (!text) return false;
+  for (const char* p = text; *p; p++)
+    if (isspace(static_cast<unsigned char>(*p))) return false;
+  in_addr a;
+  if (inet_aton(text, &a) == 0) return false;
+  *address = a.s_addr;
+  return true;
+}
+
 }  // namespace
 
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
@@ -102,8 +117,8 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
   int ignored = 0;
   if (!error) error = &ignored;
   *error = 0;
-  in_addr_t address = inet_addr(ip ? ip : "");
-  if (address == INADDR_NONE) return PLAT_CONNECT_BAD_ADDRESS;
+  in_addr_t address = 0;
+  if (!parse_ipv4(ip, &address)) return PLAT_CONNECT_BAD_ADDRESS;
   if (port <= 0 || port > 65535) return PLAT_CONNECT_BAD_PORT;
   int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (s < 0) {
@@ -243,8 +258,8 @@ void plat_net_close(PlatSocket s) {
 }
 
 PlatSocket plat_net_listen(const char* ip, int port, int* bound_port) {
-  in_addr_t address = inet_addr(ip ? ip : "");
-  if (address == INADDR_NONE || port < 0 || port > 65535) return -1;
+  in_addr_t address = 0;
+  if (!parse_ipv4(ip, &address) || port < 0 || port > 65535) return -1;
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (s < 0) return -1;
   int one = 1;

@@ -38,6 +38,12 @@ bool plat_file_sync_background(FILE* f, int* error);
 // the file's data to the disk and closes f (always, also on failure). False
 // with *error for the first step that failed, the worker's included.
 bool plat_file_close_synced(FILE* f, int* error);
+// For a closed text file whose writing failed part-way (a full disk stops a
+// write inside a line): cuts the file back to just after its last line feed
+// (to nothing when it has none) and writes it to the disk, so it ends with a
+// whole line. A file that ends in a line feed is left as it is. False with
+// *error (an errno value) when the file cannot be opened, read or cut.
+bool plat_file_cut_to_whole_lines(const char* path, int* error);
 
 bool plat_file_exists(const char* path);    // a regular file
 bool plat_folder_exists(const char* path);  // a folder

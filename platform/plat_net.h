@@ -17,7 +17,7 @@ const size_t PLAT_NET_MAX_QUEUED = size_t(1) << 20;
 // Results of plat_net_connect.
 enum PlatConnectResult {
   PLAT_CONNECT_OK,
-  PLAT_CONNECT_BAD_ADDRESS,  // the text is no IPv4 address (inet_addr rules)
+  PLAT_CONNECT_BAD_ADDRESS,  // the text is no IPv4 address (inet_addr rules, nothing after it)
   PLAT_CONNECT_BAD_PORT,     // the port is not 1 ... 65535
   PLAT_CONNECT_FAILED,       // no socket, refused, unreachable (the system's error number says which)
   PLAT_CONNECT_TIMED_OUT,    // no answer within the time limit
@@ -25,7 +25,8 @@ enum PlatConnectResult {
 };
 
 // Opens a TCP stream to the dotted IPv4 address ip (inet_addr rules: "a.b.c.d"
-// and its shorter forms) and port, waiting at most timeout_ms for the peer.
+// and its shorter forms, 255.255.255.255 included; text after the address,
+// even after a blank, makes it no address) and port, waiting at most timeout_ms for the peer.
 // On PLAT_CONNECT_OK *out is the socket; otherwise -1, and with
 // PLAT_CONNECT_FAILED *error (when given) is the system's error number.
 PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out,

@@ -1,9 +1,12 @@
 #include "app/config.h"
+#include "input/controllers.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -103,7 +106,8 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
        0, 0, "127.0.0.1"},
       {"[Signs]\nAutoDist=abc\n", "[Signs] AutoDist=abc is not a number, 0.0 m used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
        "127.0.0.1"},
-      {"[Signs]\nAutoDist=3.5m\n", "", 0, 35.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},  // the number before the letters
+      {"[Signs]\nAutoDist=3.5m\n", "[Signs] AutoDist=3.5m is not a number, 0.0 m used instead", 0, 0.0f, 1.0f, 1.0f,
+       0, 0, "127.0.0.1"},
       {"[Signs]\nAutoDist= -2\n", "[Signs] AutoDist=-2 is out of range (0 ... 1000 m), 0 m used instead", 0, 0.0f, 1.0f,
        1.0f, 0, 0, "127.0.0.1"},
       {"[Signs]\nAutoDist=1e2\n", "", 0, 1000.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
@@ -113,7 +117,8 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
        10000.0f, 1.0f, 1.0f, 0, 0, "127.0.0.1"},
       {"[Lenkung]\nRatio=nan\n", "[Lenkung] Ratio=nan is not a number, 1.0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
        "127.0.0.1"},
-      {"[Lenkung]\nRatio=0x10\n", "", 0, 0.0f, 0.0f, 1.0f, 0, 0, "127.0.0.1"},  // atof reads the 0
+      {"[Lenkung]\nRatio=0x10\n", "[Lenkung] Ratio=0x10 is not a number, 1.0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
+       "127.0.0.1"},
       {"[Lenkung]\nRatio=1e999\n", "[Lenkung] Ratio=1e999 is out of range (0 ... 10), 10 used instead", 0, 0.0f, 10.0f,
        1.0f, 0, 0, "127.0.0.1"},
       {"[Lenkung]\nRatio=\n", "[Lenkung] Ratio= is not a number, 1.0 used instead", 0, 0.0f, 1.0f, 1.0f, 0, 0,
@@ -157,9 +162,128 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
   }
 }
 
+// Every key of the settings table (and of [Controller]) against values that
+// are not plainly a value of its kind in its range: each gets exactly one line
+// and the value the table names. Whole numbers are judged in full, never
+// wrapped at 2^32 (4294967356 would read 60, -4294967296 would read 0).
+TEST(Settings, EveryKeyTimesBadValuesGetsItsLineAndItsValue) {
+  enum Kind { Whole, Switch, Decimal };
+  const struct {
+    const char* section;
+    const char* key;
+    Kind kind;
+    const char* def;      // as the line names it
+    double def_value, lo, hi;
+    const char* range;    // as the line gives it
+    bool out_of_range_gives_def;
+    std::function<double()> value;  // the value in use, in the file's units
+  } keys[] = {
+      {"Signs", "AutoDist", Decimal, "0.0 m", 0, 0, 1000, "0 ... 1000 m", false, [] { return AutoDist / 10.0; }},
+      {"Signs", "ViewDist", Decimal, "100.0 m", 100, 0, 100000, "0 ... 100000 m", false,
+       [] { return SignViewDist / 10.0; }},
+      {"Lenkung", "Ratio", Decimal, "1.0", 1, 0, 10, "0 ... 10", false, [] { return double(SteerRatio); }},
+      {"Lenkung", "Progr", Decimal, "1.0", 1, 0.1, 10, "0.1 ... 10", false, [] { return double(SteerProgression); }},
+      {"WarnSound", "MaxValueX", Decimal, "1.0 m", 1, -100000, 100000, "-100000 ... 100000 m", false,
+       [] { return WarnDistance / 10.0; }},
+      {"WarnSound", "Volume", Decimal, "1.0", 1, 0, 10, "0 ... 10", false, [] { return double(WarnVolume); }},
+      {"MaxSpeed", "Value", Whole, "0", 0, 0, 1000, "0 ... 1000", false, [] { return MaxSpeed / 0.2777778; }},
+      {"Display", "Camera", Whole, "0", 0, 0, 2, "0 ... 2", false, [] { return double(CameraMode); }},
+      {"Logging", "Port", Whole, "0 (no network stream)", 0, 0, 65535, "0 ... 65535", true, [] {
+         LoggingSettings l;
+         read_logging_settings(&l);
+         return double(l.port);
+       }},
+      {"Signs", "FuehrAuto", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false, [] { return double(LeadCarOn); }},
+      {"Signs", "AutoFuehr", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false, [] { return double(AutoFollow); }},
+      {"Display", "Tacho", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false, [] { return double(ShowSpeedometer); }},
+      {"Logging", "Nagling", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false, [] {
+         LoggingSettings l;
+         read_logging_settings(&l);
+         return double(l.nagling);
+       }},
+      {"Controller", "SteerAxis", Whole, "0", 0, 0, 7, "0 ... 7", true, [] { return double(Wheel.steer_axis); }},
+      {"Controller", "PedalAxis", Whole, "1", 1, 0, 7, "0 ... 7", true, [] { return double(PedalAxis); }},
+      {"Controller", "AccelAxis", Whole, "the combined pedal", -1, 0, 7, "0 ... 7", true,
+       [] { return double(Wheel.accel_axis); }},
+      {"Controller", "BrakeAxis", Whole, "the combined pedal", -1, 0, 7, "0 ... 7", true,
+       [] { return double(Wheel.brake_axis); }},
+      {"Controller", "SteerInvert", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false,
+       [] { return double(Wheel.steer_invert); }},
+      {"Controller", "PedalInvert", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false,
+       [] { return double(Wheel.pedal_invert); }},
+      {"Controller", "AccelInvert", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false,
+       [] { return double(Wheel.accel_invert); }},
+      {"Controller", "BrakeInvert", Switch, "0", 0, INT32_MIN, INT32_MAX, "", false,
+       [] { return double(Wheel.brake_invert); }},
+  };
+  // What each value is to a whole-number key (no number, a number with text
+  // after it, beyond every range and beyond 32 bits) and to a decimal key (its
+  // number, NaN for none).
+  enum Fault { NoNumber, TextAfter, Huge, HugeNegative };
+  const double None = NAN;
+  const struct {
+    const char* text;
+    Fault fault;
+    double decimal;
+  } values[] = {
+      {"", NoNumber, None},          {"abc", NoNumber, None},        {"nan", NoNumber, None},
+      {"12abc", TextAfter, None},    {"0x10", TextAfter, None},      {"7 x", TextAfter, None},
+      {"1e30", TextAfter, 1e30},     {"2.5e3", TextAfter, 2500},     {"0.5", TextAfter, 0.5},
+      {"4294967356", Huge, 4294967356.0},   {"4294974296", Huge, 4294974296.0},
+      {"99999999999999999999", Huge, 1e20}, {"-4294967296", HugeNegative, -4294967296.0},
+  };
+  for (const auto& k : keys) {
+    for (const auto& v : values) {
+      SCOPED_TRACE(testing::Message() << "[" << k.section << "] " << k.key << "=" << v.text);
+      WorkDir wd;
+      wd.write("Config.ini", std::string("[") + k.section + "]\r\n" + k.key + "=" + v.text + "\r\n");
+      const std::string log = wd.dir.file("debug.txt");
+      setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+      read_session_settings();
+      read_run_settings(TrackLength);
+      read_wheel_settings(false);
+      const double value = k.value();
+      unsetenv("DRIVETEST_DEBUG_LOG");
+      std::string problem, used = k.def;
+      double expected = k.def_value;
+      char end[32];
+      if (std::string(k.section) == "Controller" && v.text[0] == '\0') {
+        // An empty [Controller] key is one not set (the sample world lists them empty).
+      } else if (k.kind == Decimal) {
+        const char* unit = std::string(k.def).find(" m") != std::string::npos ? " m" : "";
+        if (std::isnan(v.decimal)) {
+          problem = "is not a number";
+        } else if (v.decimal < k.lo || v.decimal > k.hi) {
+          expected = v.decimal < k.lo ? k.lo : k.hi;
+          snprintf(end, sizeof end, "%g%s", expected, unit);
+          problem = std::string("is out of range (") + k.range + ")";
+          used = end;
+        } else {
+          expected = v.decimal;
+        }
+      } else if (v.fault == Huge || v.fault == HugeNegative) {
+        const double nearest = v.fault == HugeNegative ? k.lo : k.hi;
+        problem = k.kind == Switch ? "is out of range (-2147483648 ... 2147483647)"
+                                   : std::string("is out of range (") + k.range + ")";
+        if (!k.out_of_range_gives_def) {
+          snprintf(end, sizeof end, "%.0f", nearest);
+          used = end;
+          expected = k.kind == Switch ? 1 : nearest;  // a switch beyond 32 bits is on
+        }
+      } else {
+        problem = v.fault == NoNumber ? "is not a number" : "is not a whole number";
+      }
+      const std::string line =
+          problem.empty() ? "" : "Config.ini: [" + std::string(k.section) + "] " + k.key + "=" + v.text + " " + problem + ", " + used + " used instead\n";
+      EXPECT_EQ(read_file_bytes(log), line);
+      EXPECT_NEAR(value, expected, 1e-3 * std::max(1.0, std::fabs(expected)));
+    }
+  }
+}
+
 TEST(Settings, LongLoggingAddressIsCutToItsField) {
   WorkDir wd;
-  // An address followed by text: inet_addr reads the address up to the blank.
+  // An address followed by text is kept as written (the stream refuses it).
   const std::string ip = "10.0.0.1 " + std::string(91, 'x');
   wd.write("Config.ini", "[Logging]\nIP=" + ip + "\n");
   LoggingSettings log;

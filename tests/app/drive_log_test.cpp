@@ -26,6 +26,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <thread>
@@ -289,6 +291,12 @@ TEST_F(LogFixture, AnAddressThatCannotBeUsedGivesOneLine) {
        "Logging: IP \"999.1.1.1\" is no IPv4 address, driving without the network stream\n"},
       {"[Logging]\r\nPort=7000\r\nIP=recorder\r\n",
        "Logging: IP \"recorder\" is no IPv4 address, driving without the network stream\n"},
+      {"[Logging]\r\nPort=7000\r\nIP=127.0.0.1 recorder\r\n",
+       "Logging: IP \"127.0.0.1 recorder\" is no IPv4 address, driving without the network stream\n"},
+      {"[Logging]\r\nPort=4294974296\r\n",
+       "Config.ini: [Logging] Port=4294974296 is out of range (0 ... 65535), 0 (no network stream) used instead\n"},
+      {"[Logging]\r\nPort=1e30\r\n",
+       "Config.ini: [Logging] Port=1e30 is not a whole number, 0 (no network stream) used instead\n"},
       {"[Logging]\r\nPort=70000\r\n",
        "Config.ini: [Logging] Port=70000 is out of range (0 ... 65535), 0 (no network stream) used instead\n"},
       {"[Logging]\r\nPort=-5\r\n",
@@ -511,6 +519,70 @@ TEST_F(LogFixture, AFileThatFailsOnlyAtTheEndSaysItsLastLinesAreLost) {
   EXPECT_TRUE(std::regex_match(debug.text(), std::regex(R"(Drive log "\d{6}_\d{6}\.txt": cannot write: )"
                                                        R"(No space left on device; its last lines are lost\n)")))
       << debug.text();
+}
+
+// A file size limit of the process: a write that reaches it is cut there by
+// the kernel, byte for byte as a disk that fills during a write (EFBIG in
+// place of ENOSPC); the signal it would also send is ignored.
+struct FileSizeLimit {
+  rlimit previous;
+  void (*previous_handler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous);
+    previous_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit r = previous;
+    r.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previous_handler);
+  }
+};
+
+// A disk that fills inside a line (in the header, during the drive, at the
+// last write of its end) leaves the file at its last whole line: it ends in
+// CR LF, with every line that fitted. (The limit holds for the debug output's
+// file too, so the drive program's test reads the debug line.)
+TEST_F(LogFixture, AFullDiskLeavesTheFileAtItsLastWholeLine) {
+  const struct {
+    rlim_t limit;  // bytes the "disk" takes
+    int frames;
+  } cases[] = {
+      {30, 300},    // inside the header
+      {1001, 300},  // inside a line of the first second
+      {5003, 300},  // a later second
+      {5003, 150},  // the last write, at the end of the drive
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << " bytes, " << c.frames << " frames");
+    config("");
+    {
+      FileSizeLimit disk(c.limit);
+      open_drive_log();
+      ASSERT_NE(LogFile, nullptr);
+      for (int i = 0; i < c.frames; i++) {
+        write_drive_log();
+        advance_drive_log_clock(10);
+      }
+      close_drive_log();
+    }
+    std::vector<std::string> logs;
+    for (const auto& e : std::filesystem::directory_iterator(work.dir.path))
+      if (e.path().extension() == ".txt") logs.push_back(e.path().string());
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string text = read_file_bytes(logs[0]);
+    std::filesystem::remove(logs[0]);
+    EXPECT_LE(text.size(), size_t(c.limit));
+    EXPECT_GT(text.size() + 100, size_t(c.limit)) << "every whole line that fitted is kept";
+    if (!text.empty()) {
+      EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+      const std::vector<std::string> lines = lines_of(text);
+      EXPECT_EQ(lines[0] + "\r\n", drive_log_header(false));
+      for (size_t i = 1; i < lines.size(); i++) EXPECT_EQ(fields_of(lines[i]).size(), 7u) << lines[i];
+    }
+    EXPECT_TRUE(LogFileFailed);
+  }
 }
 
 TEST_F(LogFixture, EachSecondOfLinesGoesToTheDiskWhileTheFrameGoesOn) {

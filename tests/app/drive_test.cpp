@@ -334,6 +334,58 @@ TEST(Drive, FullThrottleGoesPast100KmhThroughTheGearsAndTheBrakeStopsTheCar) {
   EXPECT_EQ(s.back().speed, 0.0) << "braking brings it to a stop";
 }
 
+// Drive time from the first line (every car held) until the speed passes
+// 100 km/h, between the two lines around it; -1 when it never does.
+double time_to_100(const std::vector<std::string>& lines) {
+  const double start = std::stod(fields(lines[1])[0]);
+  for (size_t i = 2; i < lines.size(); i++) {
+    const double v0 = std::stod(fields(lines[i - 1])[3]), v1 = std::stod(fields(lines[i])[3]);
+    if (v1 < 100.0) continue;
+    const double t0 = std::stod(fields(lines[i - 1])[0]), t1 = std::stod(fields(lines[i])[0]);
+    return (t0 + (t1 - t0) * (100.0 - v0) / (v1 - v0) - start) * 0.001;
+  }
+  return -1.0;
+}
+
+// Slow frames up to a second drive as 10 ms frames do: the car reaches
+// 100 km/h in the same drive time, and nothing is said. Frames of 2 s are
+// cut to 1 s: the car falls behind the clock, and one line says so.
+TEST(Drive, SlowFramesDriveAsFastFramesAndStallsAreCutWithOneLine) {
+  ASSERT_FALSE(sample_world().empty());
+  double base = 0.0;
+  for (int ms : {10, 300, 500, 1000, 2000}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms frames");
+    World w;
+    w.set_config("Value=60", "Value=0");  // [MaxSpeed]: no speed limit
+    w.write("s.txt", "frame 1 axis y 0\n");
+    const int frames = (ms > 1000 ? 40000 : 16000) / ms;  // 16 s of drive time; 40 s at half speed
+    ASSERT_EQ(w.run("--headless --fixed-frame-ms " + std::to_string(ms) + " --frames " + std::to_string(frames) +
+                    " --script s.txt"),
+              0)
+        << read_file_bytes(w.file("out.txt"));
+    const std::string out = read_file_bytes(w.file("out.txt"));
+    std::vector<std::string> logs = w.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    const double t = time_to_100(split(read_file_bytes(logs[0]), "\r\n"));
+    std::printf("%d ms frames: 100 km/h after %.2f s\n", ms, t);
+    if (ms == 10) {
+      base = t;
+      ASSERT_GT(base, 0.0);
+    }
+    if (ms <= 1000) {
+      EXPECT_NEAR(t, base, 0.05 * base);
+      EXPECT_EQ(out.find("were cut to"), std::string::npos) << out;
+    } else {
+      EXPECT_GT(t, 1.5 * base) << "the simulation ran at half the clock's speed";
+      EXPECT_EQ(count_of(out, "Frames up to 2000 ms were cut to 1000 ms: the simulation ran slower than real time (" +
+                                  std::to_string(frames - 1) + " frames, " + std::to_string(frames - 1) +
+                                  ".0 s not simulated)\n"),
+                1u)
+          << out;
+    }
+  }
+}
+
 // Xpos is the offset from the centre line, positive to the right (in the
 // direction of travel): turning the wheel left makes it smaller.
 TEST(Drive, SteeringLeftMovesXposToTheLeftNegative) {
@@ -415,6 +467,34 @@ TEST(DriveLogProgram, AFullDiskEndsWithStatus3AndOneLineWhileTheStreamGoesOut) {
       << out;
   EXPECT_EQ(out.find("Drive log", size_t(m.position(0)) + 1), std::string::npos) << "one line only";
   EXPECT_NE(out.find("Exiting..."), std::string::npos) << "the program shut down as usual";
+}
+
+// A disk that fills during the drive: the program runs with a file size
+// limit, which stops a write where it is reached as a full disk does, inside a
+// line. The log keeps its whole lines and ends in CR LF; one line, status 3.
+TEST(DriveLogProgram, ADiskThatFillsMidDriveLeavesTheLogAtItsLastWholeLine) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --frames 2"), 0) << "the textures packed before the disk is small";
+  for (const std::string& log : w.logs()) std::filesystem::remove(log);
+  const int limit_blocks = 40;  // 20480 bytes, some 500 lines
+  const std::string command = "cd '" + w.path + "' && ( trap '' XFSZ; ulimit -f " + std::to_string(limit_blocks) +
+                              "; " + DT_BIN_DIR + "/drivetest --headless --fixed-frame-ms 10 --frames 1000 2>&1;"
+                              " echo $? >status.txt ) | cat >out.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = read_file_bytes(w.file("out.txt"));
+  EXPECT_EQ(read_file_bytes(w.file("status.txt")), "3\n") << out;
+  EXPECT_NE(out.find("Exiting..."), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "Drive log \""), 1u) << out;
+  EXPECT_NE(out.find(": cannot write: File too large; the drive goes on without the file\n"), std::string::npos) << out;
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = read_file_bytes(logs[0]);
+  ASSERT_GT(text.size(), 20480u - 100u);
+  EXPECT_LE(text.size(), 20480u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  const std::vector<std::string> lines = split(text, "\r\n");
+  for (size_t i = 1; i < lines.size(); i++) EXPECT_EQ(fields(lines[i]).size(), 7u) << "line " << i << ": " << lines[i];
 }
 
 TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {

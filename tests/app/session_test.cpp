@@ -1,7 +1,8 @@
-// The frame clock and the main loop: smoothing, the 0.2 s cap, the 20 ms
+// The frame clock and the main loop: smoothing, the 1 s cap and its line, the 20 ms
 // history of the first frame, and Escape ending the loop after its frame.
 #include "app/session.h"
 #include "support/scripted_input.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,11 @@ TEST(FrameClock, FrameTimeIsTheCappedMeanOfTheLastTwoDurations) {
       {0, 20, float(20 * 0.0005)},        // first frame of nothing: the 20 ms history alone, 0.01 s
       {10, 20, float(30 * 0.0005)},       // first frame of 10 ms
       {16, 17, float(33 * 0.0005)},
-      {1000, 20, 0.2f},                   // a 1 s frame
-      {10, 1000, 0.2f},                   // the next: (1000 + 10) x 0.0005 = 0.505, capped
-      {100, 250, float(350 * 0.0005)},    // (250 + 100) x 0.0005 = 0.175, under the cap
-      {200, 200, 0.2f},                   // exactly the cap
+      {1000, 20, float(1020 * 0.0005)},   // a 1 s frame
+      {10, 1000, float(1010 * 0.0005)},   // the next: (1000 + 10) x 0.0005 = 0.505
+      {500, 500, 0.5f},                   // slow frames are simulated in full
+      {1000, 1000, 1.0f},                 // exactly the cap
+      {3000, 20, 1.0f},                   // a stall of 3 s: (3000 + 20) x 0.0005 = 1.51, cut
       {0xFFFFFFFFu, 20, float(19 * 0.0005)},  // the sum is taken modulo 2^32
   };
   for (const auto& c : cases) {
@@ -58,14 +60,39 @@ TEST_F(MainLoop, TheFirstFrameUsesTwentyMillisecondsOfHistory) {
   EXPECT_EQ(FrameTime, float(60 * 0.0005));
 }
 
-TEST_F(MainLoop, LongFramesAreCapped) {
-  ScriptedInput in("frame 2 keydown 0x01\n");
-  FixedFrameMs = 1000;
-  Running = true;
-  run_main_loop();
-  EXPECT_EQ(FramesDone, 2u);
-  EXPECT_EQ(FrameTime, 0.2f);
-  EXPECT_EQ(LastFrameMs, 1000u);
+// Steps over 1 s are cut, with one line at the end of the drive saying how
+// far the simulation fell behind; the first frame (the cars held) is left out.
+TEST_F(MainLoop, FramesOverASecondAreCutWithOneLine) {
+  const struct {
+    uint32_t frame_ms, frames;
+    float frame_time;
+    const char* line;
+  } cases[] = {
+      {1000, 3, 1.0f, ""},
+      {10, 3, 0.01f, ""},
+      {2500, 2, 1.0f,
+       "Frames up to 2500 ms were cut to 1000 ms: the simulation ran slower than real time "
+       "(1 frame, 1.5 s not simulated)\n"},
+      {2500, 4, 1.0f,
+       "Frames up to 2500 ms were cut to 1000 ms: the simulation ran slower than real time "
+       "(3 frames, 4.5 s not simulated)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.frame_ms << " ms");
+    ScriptedInput in("");
+    TempDir dir;
+    const std::string log = dir.file("debug.txt");
+    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+    FixedFrameMs = c.frame_ms;
+    FrameLimit = c.frames;
+    Running = true;
+    run_main_loop();
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    EXPECT_EQ(FramesDone, c.frames);
+    EXPECT_EQ(FrameTime, c.frame_time);
+    EXPECT_EQ(LastFrameMs, c.frame_ms);
+    EXPECT_EQ(read_file_bytes(log), c.line);
+  }
 }
 
 TEST_F(MainLoop, EscapePressedAndReleasedBeforeTheReadIsNotSeen) {

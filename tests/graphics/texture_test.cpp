@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <zlib.h>
 
 #include "graphics/texture.h"
 #include "graphics/texture_image.h"
@@ -230,10 +231,15 @@ TEST_F(TextureTest, DamagedPackedFileWithTheImagesStampIsPackedAgainOnce) {
   ASSERT_TRUE(plat_get_write_time(dir.file("d.tga").c_str(), &stamp));
   std::string bad_bits = ptx;
   bad_bits[1] = 8;
+  // Pixels overwritten: the size, the structure and the stamp stay; only the
+  // checksum beside the packed file tells.
+  std::string pixels = ptx;
+  for (size_t i = 40; i < 48; i++) pixels[i] = char(pixels[i] ^ 0x5A);
   const struct {
     const char* what;
     std::string bytes;
-  } cases[] = {{"cut short", ptx.substr(0, ptx.size() / 2)}, {"empty", ""}, {"bits", bad_bits}};
+  } cases[] = {{"cut short", ptx.substr(0, ptx.size() / 2)}, {"empty", ""}, {"bits", bad_bits},
+               {"pixels overwritten", pixels}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir.write("d.ptx", c.bytes);
@@ -254,6 +260,39 @@ TEST_F(TextureTest, DamagedPackedFileWithTheImagesStampIsPackedAgainOnce) {
     EXPECT_EQ(debug.text(), "");
     plat_texture_release(t);
   }
+  plat_texture_release(good);
+}
+
+// The checksum beside a packed file: written with it; a packed file without
+// one (an older cache, another program's) is packed again once; a damaged one
+// whose image is gone is used as it is, with a line.
+TEST_F(TextureTest, TheChecksumBesideAPackedFileIsWrittenAndChecked) {
+  write_tga("c.tga", 16, 16, 24, gradient);
+  PlatTexture* good = load_texture("c.tga", folder().c_str(), false, nullptr);
+  ASSERT_NE(good, nullptr);
+  const std::string ptx = read_file_bytes(dir.file("c.ptx"));
+  const std::string crc = read_file_bytes(dir.file("c.ptx.crc"));
+  ASSERT_EQ(crc.size(), 10u);
+  EXPECT_EQ(crc.substr(8), "\r\n");
+  EXPECT_EQ(std::stoul(crc.substr(0, 8), nullptr, 16), crc32(0L, reinterpret_cast<const Bytef*>(ptx.data()), uInt(ptx.size())));
+
+  std::filesystem::remove(dir.file("c.ptx.crc"));
+  DebugCapture debug;
+  PlatTexture* t = load_texture("c.tga", folder().c_str(), false, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(debug.text(), "Packing Texture: " + folder() + "\\c.tga\n");
+  EXPECT_EQ(read_file_bytes(dir.file("c.ptx.crc")), crc);
+  plat_texture_release(t);
+
+  std::filesystem::remove(dir.file("c.tga"));
+  std::string pixels = ptx;
+  pixels[40] = char(pixels[40] ^ 0x5A);
+  dir.write("c.ptx", pixels);
+  debug.clear();
+  t = load_texture("c.tga", folder().c_str(), false, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(debug.text(), "Packed texture " + folder() + "\\c.ptx is damaged, used as it is: its source is missing\n");
+  plat_texture_release(t);
   plat_texture_release(good);
 }
 

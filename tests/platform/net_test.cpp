@@ -51,6 +51,26 @@ TEST(Net, ConnectResults) {
   }
 }
 
+// An address is the whole text: anything after it (also after a blank, which
+// inet_addr would skip) makes it no address. 255.255.255.255 is an address
+// (inet_addr cannot tell it from its failure); a TCP connection to it is
+// refused by the system, with its reason.
+TEST(Net, AnAddressIsTheWholeTextAndTheBroadcastAddressIsOne) {
+  const int refused = closed_port();
+  for (const char* ip : {"127.0.0.1 x", "127.0.0.1\t7000", "127.0.0.1/8", "10.0.0.7 recorder"}) {
+    PlatSocket s = 123;
+    EXPECT_EQ(plat_net_connect(ip, refused, 1000, &s), PLAT_CONNECT_BAD_ADDRESS) << ip;
+    EXPECT_EQ(s, -1);
+    int port = 0;
+    EXPECT_EQ(plat_net_listen(ip, 0, &port), -1) << ip;
+  }
+  PlatSocket s = 123;
+  int error = 0;
+  EXPECT_EQ(plat_net_connect("255.255.255.255", refused, 1000, &s, &error), PLAT_CONNECT_FAILED);
+  EXPECT_EQ(s, -1);
+  EXPECT_NE(error, 0);
+}
+
 TEST(Net, APeerThatNeverAnswersTimesOut) {
   // A listener whose accept queue is full drops further connection requests
   // unanswered, as an address without a host does.

@@ -82,7 +82,7 @@ TEST(Cartest, SlowFramesGiveTheFiguresOfShortFrames) {
   ASSERT_GT(accel, 0.0) << base.out;
   ASSERT_GT(braking, 0.0) << base.out;
   EXPECT_LT(figure(base.out, "At rest after 10 s without input: "), 0.1) << base.out;
-  for (int ms : {50, 100, 150, 200}) {
+  for (int ms : {50, 100, 150, 200, 500, 1000}) {
     SCOPED_TRACE(std::to_string(ms) + " ms frames");
     const ToolRun r = run_cartest("--frame-ms " + std::to_string(ms) + " kzl");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -97,7 +97,7 @@ TEST(Cartest, SlowFramesGiveTheFiguresOfShortFrames) {
 
 TEST(Cartest, RefusesABadFrameTime) {
   ASSERT_TRUE(sample_world().ok) << sample_world().error;
-  for (const char* args : {"--frame-ms 0 kzl", "--frame-ms 201", "--frame-ms", "--frame-ms 10x kzl"}) {
+  for (const char* args : {"--frame-ms 0 kzl", "--frame-ms 1001", "--frame-ms", "--frame-ms 10x kzl"}) {
     const ToolRun r = run_cartest(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: cartest [--frame-ms N] [CAR]"), std::string::npos) << args << "\n" << r.err;

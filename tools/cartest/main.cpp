@@ -34,7 +34,7 @@ static int usage() {
                "Runs test drives of car CAR (a folder under Autos; default the first car of the\n"
                "catalogue) on a flat test ground and prints its figures. Run it in a working\n"
                "directory of the simulator. --frame-ms N: the inputs change and the physics\n"
-               "steps as in frames of N ms (1 ... 200; default 10).\n");
+               "steps as in frames of N ms (1 ... 1000; default 10).\n");
   return 2;
 }
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--frame-ms") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long ms = std::strtol(argv[++i], &end, 10);
-      if (*argv[i] == '\0' || *end != '\0' || ms < 1 || ms > 200) return usage();
+      if (*argv[i] == '\0' || *end != '\0' || ms < 1 || ms > 1000) return usage();
       frame_s = float(ms) * 0.001f;
     } else if (argv[i][0] == '-' || argv[i][0] == '\0' || car_name) {
       return usage();
