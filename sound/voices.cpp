@@ -144,14 +144,7 @@ void update_voice(Voice* v) {
     update_positional(v);
   else
     update_plain(v);
-  if (v->dirty == 2) {
-    v->step = v->step_target;
-    v->xfade = v->xfade_target;
-    v->vol_l = v->vol_l_target;
-    v->vol_r = v->vol_r_target;
-    v->delay_l = v->delay_l_target;
-    v->delay_r = v->delay_r_target;
-  }
+  if (v->dirty == 2) voice_snap_to_targets(v);
   v->dirty = 0;
 }
 
@@ -234,6 +227,15 @@ void voice_set_position(int32_t voice, float x, float y, float z) {
     v->position[2] = z;
     v->dirty = v->dirty == 2 ? 2 : 1;
   }
+}
+
+void voice_snap_to_targets(Voice* v) {
+  v->step = v->step_target;
+  v->xfade = v->xfade_target;
+  v->vol_l = v->vol_l_target;
+  v->vol_r = v->vol_r_target;
+  v->delay_l = v->delay_l_target;
+  v->delay_r = v->delay_r_target;
 }
 
 void set_listener(float x, float y, float z, const float orient[9]) {

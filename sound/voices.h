@@ -68,6 +68,9 @@ void voice_set_pitch(int32_t voice, float factor);
 void voice_set_crossfade(int32_t voice, float x);
 void voice_set_mode(int32_t voice, int32_t mode);
 void voice_set_position(int32_t voice, float x, float y, float z);
+// Sets every current value (step, crossfade, ear volumes, ear delays) to its
+// target at once, without a ramp.
+void voice_snap_to_targets(Voice* v);
 void set_listener(float x, float y, float z, const float orient[9]);
 
 // Clears every voice and the listener.
