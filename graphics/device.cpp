@@ -244,6 +244,15 @@ void save_screenshot() {
   if (r != PLAT_GFX_OK) debug_printf("D3DXSaveSurfaceToFile(): %s\n", plat_gfx_error_name(r));
 }
 
+void begin_fixed_function_pass(const DynamicBatch* batch, PlatVertexFormat format, PlatTexture* texture) {
+  if (batch) plat_gfx_set_stream_source(batch->buffer, batch->stride);
+  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
+  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
+  plat_gfx_set_vertex_format(format);
+  plat_gfx_set_texture(0, texture);
+  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
+}
+
 void set_states(const StateSetting* settings, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     const StateSetting& s = settings[i];
