@@ -5,7 +5,7 @@
 
 #include "common/services.h"
 #include "common/vecmath.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/texture.h"
 #include "platform/plat_files.h"
 #include "platform/plat_window.h"
@@ -163,7 +163,7 @@ bool init_graphics(int32_t xres, int32_t yres) {
   plat_gfx_set_viewport(0, 0, Xres, Yres, 0.0f, 1.0f);
 
   set_default_camera();
-  for (PlatVertexBuffer*& b : world_vertex_buffers) b = nullptr;
+  forget_world_vertex_buffers();
 
   report_memory_usage();
   debug_print("Loading Std-Textures...\n");

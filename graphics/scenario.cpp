@@ -22,17 +22,6 @@
 #include <cstring>
 #include <strings.h>
 
-PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
-PlatIndexBuffer* world_index_buffer = nullptr;
-SortPair* quad_sort_list = nullptr;
-
-PlatTexture* scenario_textures[ScenarioTextureLimit];
-int32_t scenario_texture_count = 0;
-
-char scenario_name[256] = "";
-bool desert_flag = false;
-uint32_t sky_colour = 0x405080;
-PlatTexture* cloud_texture = nullptr;
 // The start view of the level file in hand; the track file falls back on it.
 static StartView LevelStart = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
@@ -170,35 +159,9 @@ bool load_scenario(const char* name, int32_t track_index) {
 }
 
 void release_scenario() {
-  for (int32_t i = 0; i < scenario_texture_count; i++) release_texture(&scenario_textures[i]);
-  scenario_texture_count = 0;
-  for (int32_t i = 0; i < object_type_count; i++) free_mesh(object_types[i].mesh);
-  object_type_count = 0;
-
-  free(billboard_ranges);
-  billboard_ranges = nullptr;
-  free(placed_objects);
-  placed_objects = nullptr;
-  placed_object_count = 0;
-  free(object_types);
-  object_types = nullptr;
-  free(quad_sort_list);
-  quad_sort_list = nullptr;
+  release_scenario_tables();
   release_ground_index();
   release_ground();
-
-  plat_release_index_buffer(world_index_buffer);
-  world_index_buffer = nullptr;
-  plat_release_vertex_buffer(billboard_vertex_buffer);
-  billboard_vertex_buffer = nullptr;
-  plat_release_index_buffer(billboard_index_buffer);
-  billboard_index_buffer = nullptr;
-  for (PlatVertexBuffer*& b : world_vertex_buffers) {
-    plat_release_vertex_buffer(b);
-    b = nullptr;
-  }
-
   release_track();
-  release_texture(&cloud_texture);
   release_shadow_map();
 }

@@ -1,7 +1,7 @@
 // The tables of the .qad file: the header, the ground tables (read by
 // track/ground), the placed objects and the scenario textures, each checked
 // against the tables it addresses before anything reads it.
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scenario_load.h"
 #include "graphics/scenario_tables.h"
 #include "graphics/texture.h"
@@ -47,22 +47,10 @@ bool read_qad_header(BinaryReader* r, QadHeader* h) {
   return reader_holds(r, bytes, 1);
 }
 
-// calloc of count entries into *table; count 0 leaves it null. False when
-// memory runs out.
-template <typename T>
-static bool allocate(T** table, int64_t count) {
-  *table = nullptr;
-  if (count <= 0) return true;
-  *table = static_cast<T*>(calloc(size_t(count), sizeof(T)));
-  return *table != nullptr;
-}
-
 static GroundCounts ground_counts(const QadHeader& h) { return GroundCounts{h.cols, h.rows, h.cells, h.quads, h.normals}; }
 
 bool allocate_world_tables(const QadHeader& h) {
-  return allocate_ground_tables(ground_counts(h)) &&
-         allocate(&quad_sort_list, h.quads) && allocate(&object_types, h.object_types) &&
-         allocate(&placed_objects, h.placed_objects) && allocate(&billboard_ranges, h.placed_objects);
+  return allocate_ground_tables(ground_counts(h)) && allocate_scenario_tables(h.object_types, h.placed_objects);
 }
 
 bool read_names(BinaryReader* r, int32_t count, char (*names)[32]) {

@@ -8,7 +8,7 @@
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
 #include "graphics/mesh_draw.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sky.h"
 

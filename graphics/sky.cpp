@@ -5,7 +5,7 @@
 
 #include "common/vecmath.h"
 #include "graphics/device.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scene_frame.h"
 
 #include <cmath>
