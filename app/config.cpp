@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/services.h"
+#include "common/vecmath.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
 #include "platform/plat_os.h"
@@ -34,7 +35,6 @@ float LeadTargetSpeed = 16.666667f;
 float LeadTargetLateral = 0.0f;
 
 static const float KmhToMs = 0.2777778f;
-static const float MetresToUnits = 10.0f;
 // A profile longer than this is not a profile of a track (one entry per metre of
 // a 1000 km road); it is treated like a failed allocation: the profile stays empty.
 static const long MaxProfileEntries = 1L << 20;
@@ -127,7 +127,7 @@ static float ini_number(const char* section, const char* key, const char* def, d
 
 static float ini_metres(const char* section, const char* key, const char* def, double lo, double hi,
                         const char* file) {
-  return ini_checked_number(section, key, def, MetresToUnits, lo, hi, " m", file);
+  return ini_checked_number(section, key, def, UnitsPerMetre, lo, hi, " m", file);
 }
 
 // An integer key within lo ... hi: a value that is no number gives the
@@ -201,7 +201,7 @@ static void read_section_starts() {
   for (int i = 1; i <= 10; i++) {
     char key[24];
     snprintf(key, sizeof key, "Strecke%i", i);
-    SectionStart[i] = float(plat_ini_get_int("Abschnitte", key, 0, path)) * MetresToUnits;
+    SectionStart[i] = float(plat_ini_get_int("Abschnitte", key, 0, path)) * UnitsPerMetre;
   }
 }
 
@@ -283,7 +283,7 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
       }
     }
     ProfileEntry& e = entries[i];
-    e.position = float(position) * MetresToUnits;
+    e.position = float(position) * UnitsPerMetre;
     if (e.position < 0.0f) e.position += track_length;
     if (kind == ProfileKind::Speed) {
       e.value = float(value) * KmhToMs;
