@@ -250,7 +250,7 @@ static void free_profile(Profile* p) {
 
 // Each read of up to 254 characters is one entry "position,value" (metres,
 // km/h or lane 1 ... 5); a read without a comma keeps the preset entry.
-static void read_profile(const char* name, ProfileKind kind, float track_length, Profile* p) {
+static void read_profile(const char* name, ProfileKind kind, float road_length, Profile* p) {
   free_profile(p);
   FILE* f = plat_fopen(name, "rt");
   if (!f) return;
@@ -284,7 +284,7 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
     }
     ProfileEntry& e = entries[i];
     e.position = float(position) * UnitsPerMetre;
-    if (e.position < 0.0f) e.position += track_length;
+    if (e.position < 0.0f) e.position += road_length;
     if (kind == ProfileKind::Speed) {
       e.value = float(value) * KmhToMs;
     } else {
@@ -299,12 +299,12 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
   p->cursor = 0;
 }
 
-void read_run_settings(float track_length) {
+void read_run_settings(float road_length) {
   read_config_keys();
   read_section_starts();
-  read_profile("SpeedProfile.txt", ProfileKind::Speed, track_length, &SpeedProfile);
+  read_profile("SpeedProfile.txt", ProfileKind::Speed, road_length, &SpeedProfile);
   if (SpeedProfile.count > 0) LeadTargetSpeed = SpeedProfile.entries[0].value;
-  read_profile("SpurProfile.txt", ProfileKind::Lane, track_length, &LaneProfile);
+  read_profile("SpurProfile.txt", ProfileKind::Lane, road_length, &LaneProfile);
   if (LaneProfile.count > 0) LeadTargetLateral = LaneProfile.entries[0].value;
 }
 

@@ -55,12 +55,12 @@ static bool read_quad_file(const char* path) {
     damaged = !read_names(&r, h.textures, texture_names);
     ok = !damaged;
   }
-  if (ok && h.object_types > 0) {
+  if (ok && h.object_type_total > 0) {
     debug_print(" Objects...\n");
-    object_names = static_cast<char(*)[32]>(calloc(size_t(h.object_types), 32));
+    object_names = static_cast<char(*)[32]>(calloc(size_t(h.object_type_total), 32));
     ok = object_names != nullptr;
     if (ok) {
-      damaged = !read_names(&r, h.object_types, object_names) || !load_object_types(&r, object_names, h.object_types);
+      damaged = !read_names(&r, h.object_type_total, object_names) || !load_object_types(&r, object_names, h.object_type_total);
       ok = !damaged;
     }
   }

@@ -151,10 +151,10 @@ bool allocate_ground_tables(const GroundCounts& counts);
 // Reads the cells (44 bytes each), quads (128) and triangle normals (12) of
 // the .qad file; false on a short file.
 bool read_ground_tables(BinaryReader* r, const GroundCounts& counts);
-// Every cell addresses existing quads, placed objects (of placed_objects) and
+// Every cell addresses existing quads, placed objects (of placed_object_total) and
 // a vertex group; every quad's triangles lie in the index list and have a
 // normal.
-bool ground_tables_valid(int32_t placed_objects);
+bool ground_tables_valid(int32_t placed_object_total);
 // Surface types (count records) and the texture-surface table; with count 0
 // the one "Default" surface with full grip, tyre marks and no table in the
 // file. False on a short file.

@@ -231,7 +231,7 @@ TEST(Scenario, NevadaGetsTheOrangeSky) {
 TEST(Scenario, NoObjectTypesAndOwnSurfaceTypes) {
   ScenarioWorkdir w;
   ScenarioFiles s;
-  s.object_types.clear();
+  s.object_type_names.clear();
   s.object_kinds.clear();
   s.placed.clear();
   for (FixtureCell& c : s.cells) c.first_object = c.object_count = 0;
@@ -318,7 +318,7 @@ const DamageCase DamageCases[] = {
     {"257 texture names", [](ScenarioFiles* s) { s->textures.resize(257, "road"); }},
     {"257 object types",
      [](ScenarioFiles* s) {
-       s->object_types.resize(257, "tree");
+       s->object_type_names.resize(257, "tree");
        s->object_kinds.resize(257, 0);
      }},
     {"13 surface types", [](ScenarioFiles* s) { s->surfaces.resize(13, {"x", {0, 100, 100, 0, 0, 1}, 0}); }},
