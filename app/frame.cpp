@@ -50,8 +50,8 @@ void run_frame() {
   scene.cars = Cars;
   scene.car_count = CarCount;
   render_scene(scene);
-  // The buffer wait counts towards presenting, the skid marks towards the
-  // particles; both get their own stage's time added below.
+  // The screen-buffer wait counts towards presenting and the skid marks
+  // towards the particles: the times of both are added below.
   PresentTime = SceneStatistics.stage_ms[STAGE_BUFFER_WAIT];
   ParticleTime = SceneStatistics.stage_ms[STAGE_SKID_MARKS];
   elapsed_ms();
