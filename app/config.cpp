@@ -10,6 +10,7 @@
 
 #include "common/checked_settings.h"
 #include "common/services.h"
+#include "common/vecmath.h"
 #include "platform/plat_files.h"
 #include "platform/plat_ini.h"
 #include "platform/plat_os.h"
@@ -32,7 +33,6 @@ float LeadTargetSpeed = 16.666667f;
 float LeadTargetLateral = 0.0f;
 
 static const float KmhToMs = 0.2777778f;
-static const float MetresToUnits = 10.0f;
 // A profile longer than this is not a profile of a track (one entry per metre of
 // a 1000 km road); it is treated like a failed allocation: the profile stays empty.
 static const long MaxProfileEntries = 1L << 20;
@@ -64,7 +64,7 @@ static float ini_number(const char* section, const char* key, const char* def, d
 
 static float ini_metres(const char* section, const char* key, const char* def, double lo, double hi,
                         const char* file) {
-  return ini_checked_number(section, key, def, MetresToUnits, lo, hi, " m", file);
+  return ini_checked_number(section, key, def, UnitsPerMetre, lo, hi, " m", file);
 }
 
 // A whole-number key within lo ... hi; beyond it the nearest end.
@@ -117,7 +117,7 @@ static void read_section_starts() {
   for (int i = 1; i <= 10; i++) {
     char key[24];
     snprintf(key, sizeof key, "Strecke%i", i);
-    SectionStart[i] = float(plat_ini_get_int("Abschnitte", key, 0, path)) * MetresToUnits;
+    SectionStart[i] = float(plat_ini_get_int("Abschnitte", key, 0, path)) * UnitsPerMetre;
   }
 }
 
@@ -166,7 +166,7 @@ static void free_profile(Profile* p) {
 
 // Each read of up to 254 characters is one entry "position,value" (metres,
 // km/h or lane 1 ... 5); a read without a comma keeps the preset entry.
-static void read_profile(const char* name, ProfileKind kind, float track_length, Profile* p) {
+static void read_profile(const char* name, ProfileKind kind, float road_length, Profile* p) {
   free_profile(p);
   FILE* f = plat_fopen(name, "rt");
   if (!f) return;
@@ -199,8 +199,8 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
       }
     }
     ProfileEntry& e = entries[i];
-    e.position = float(position) * MetresToUnits;
-    if (e.position < 0.0f) e.position += track_length;
+    e.position = float(position) * UnitsPerMetre;
+    if (e.position < 0.0f) e.position += road_length;
     if (kind == ProfileKind::Speed) {
       e.value = float(value) * KmhToMs;
     } else {
@@ -215,12 +215,12 @@ static void read_profile(const char* name, ProfileKind kind, float track_length,
   p->cursor = 0;
 }
 
-void read_run_settings(float track_length) {
+void read_run_settings(float road_length) {
   read_config_keys();
   read_section_starts();
-  read_profile("SpeedProfile.txt", ProfileKind::Speed, track_length, &SpeedProfile);
+  read_profile("SpeedProfile.txt", ProfileKind::Speed, road_length, &SpeedProfile);
   if (SpeedProfile.count > 0) LeadTargetSpeed = SpeedProfile.entries[0].value;
-  read_profile("SpurProfile.txt", ProfileKind::Lane, track_length, &LaneProfile);
+  read_profile("SpurProfile.txt", ProfileKind::Lane, road_length, &LaneProfile);
   if (LaneProfile.count > 0) LeadTargetLateral = LaneProfile.entries[0].value;
 }
 

@@ -44,8 +44,8 @@ extern float LeadTargetLateral;  // dm
 void read_session_settings();
 // The other Config.ini keys (except Resolution and Logging), the section
 // starts of Strecken.ini and both profile files. Negative profile positions
-// count back from the end of the track: track_length in dm.
-void read_run_settings(float track_length);
+// count back from the end of the track: road_length in dm.
+void read_run_settings(float road_length);
 // Frees both profile tables (end of the run); the profiles are empty afterwards.
 void release_profiles();
 

@@ -74,4 +74,4 @@ size_t format_drive_log_record(const DriveLogValues& v, char* out, size_t size);
 // start line of a closed track is still just ahead.
 // The log passes lap distances and the lap length (track_lookup.h), which
 // include the closing segment of a closed track.
-float drive_log_gap(float lead_dist, float driver_dist, float track_length, float driver_length);
+float drive_log_gap(float lead_dist, float driver_dist, float length, float driver_length);

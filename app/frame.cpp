@@ -50,8 +50,10 @@ void run_frame() {
   scene.cars = Cars;
   scene.car_count = CarCount;
   render_scene(scene);
-  PresentTime = SceneStatistics.stage_ms[2];
-  ParticleTime = SceneStatistics.stage_ms[3];
+  // The screen-buffer wait counts towards presenting and the skid marks
+  // towards the particles: the times of both are added below.
+  PresentTime = SceneStatistics.stage_ms[STAGE_BUFFER_WAIT];
+  ParticleTime = SceneStatistics.stage_ms[STAGE_SKID_MARKS];
   elapsed_ms();
 
   // The cars, slot 0 first: the viewed car only from the chase (1) and
@@ -64,7 +66,7 @@ void run_frame() {
   }
   CarsTime = elapsed_ms();
 
-  // render_scene set ParticleTime to its last stage (the tyre marks).
+  // ParticleTime holds render_scene's tyre-mark stage (taken above).
   draw_particles(Particles, ParticleLimit, ParticleCount);
   ParticleTime += elapsed_ms();
 
@@ -74,7 +76,7 @@ void run_frame() {
   draw_hud();
   HudTime = elapsed_ms();
 
-  // Presents the picture. render_scene sets PresentTime to its measured stage.
+  // Presents the picture. PresentTime holds render_scene's buffer wait (taken above).
   end_frame();
   FirstFrame = false;
   PresentTime += elapsed_ms();

@@ -62,8 +62,8 @@ void debug_bottom(const CarState& car) {
   draw_text_white(text, x, b - 30);
   snprintf(text, sizeof text, "FPS %i", hud_int(1.0 / FrameTime));
   draw_text_white(text, x, b - 44);
-  snprintf(text, sizeof text, "P: %i S: %i D: %02d W: %02d T: %i,%i C: %i S: %i", int(SimTime), int(st.stage_ms[0]),
-           int(st.stage_ms[1]), int(PresentTime), int(HudTime), int(ParticleTime), int(CarsTime), int(SoundTime));
+  snprintf(text, sizeof text, "P: %i S: %i D: %02d W: %02d T: %i,%i C: %i S: %i", int(SimTime), int(st.stage_ms[STAGE_VISIBILITY]),
+           int(st.stage_ms[STAGE_DRAW]), int(PresentTime), int(HudTime), int(ParticleTime), int(CarsTime), int(SoundTime));
   draw_text_white(text, x, b - 58);
   // Thousands of triangles per second.
   snprintf(text, sizeof text, "TRIS: %i %i KPS", int(st.triangles), hud_int(st.triangles / (FrameTime * 1000.0)));

@@ -2,13 +2,16 @@
 // the graphics device on the current backend, the controllers with a driving
 // script, the car catalogue, the scenario and the session's cars placed on
 // the track with the run settings applied, as the session sets them up.
-// close_bench_drive releases it all again.
+// close_bench_drive releases it all again. BenchOneCarWorld is the smaller
+// world of the physics benchmarks: one car on the road, no window.
 #pragma once
 #include "app/application.h"
 #include "app/car_placement.h"
 #include "app/config.h"
 #include "app/session_cars.h"
+#include "bench/bench_world.h"
 #include "cars/car_catalogue.h"
+#include "cars/car_loading.h"
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "input/controllers.h"
@@ -53,3 +56,27 @@ inline void close_bench_drive() {
   plat_window_destroy(MainWindow);
   plat_script_unload();
 }
+
+// The sample world made in a temporary working directory and loaded on the
+// memory device, with the catalogue's first car placed on the track as the
+// only car. ready is false when any part failed. Leaving releases the car,
+// the scenario and the device; the folder goes with world.
+struct BenchOneCarWorld {
+  BenchWorld world;
+  bool ready = false;
+
+  explicit BenchOneCarWorld(const char* prefix) : world(prefix) {
+    if (!world.made) return;
+    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
+    scan_cars();
+    if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
+    CarCount = 1;
+    place_session_cars();
+    ready = true;
+  }
+  ~BenchOneCarWorld() {
+    release_session_cars();
+    release_scenario();
+    release_graphics();
+  }
+};

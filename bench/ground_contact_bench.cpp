@@ -1,7 +1,7 @@
 // The ground contact of one car driving on the sample world: the candidate
 // search, the hull points against the world and the four wheel rays, as
 // step_car runs them once per step (memory device; debug lines to stderr).
-#include "bench/bench_world.h"
+#include "bench/bench_drive.h"
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
@@ -30,16 +30,11 @@ const float FrameTime = 0.01f;
 // car's state before each of 1000 steps of a drive away from the start at
 // 70 % throttle.
 struct GroundDrive {
-  BenchWorld world{"dt_bench_ground"};
+  BenchOneCarWorld world{"dt_bench_ground"};
   std::vector<CarState> states;
   bool ready = false;
   GroundDrive() {
-    if (!world.made) return;
-    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
-    scan_cars();
-    if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
-    CarCount = 1;
-    place_session_cars();
+    if (!world.ready) return;
     CarState& car = Cars[0];
     car.brake = 0.0f;
     car.throttle = 0.7f;
@@ -48,11 +43,6 @@ struct GroundDrive {
       step_car(&car, FrameTime);
     }
     ready = true;
-  }
-  ~GroundDrive() {
-    release_session_cars();
-    release_scenario();
-    release_graphics();
   }
 };
 

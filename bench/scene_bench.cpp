@@ -71,7 +71,7 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
   } else {
     int32_t pylon = load_mesh_or_warn("stdstuff\\pylon.mox", "stdstuff\\textures");
     int32_t board = load_mesh_or_warn("stdstuff\\Ql_schild_empty.mox", "stdstuff\\textures");
-    std::vector<double> frame_ms, stage[4], triangles, draws, changes, objects;
+    std::vector<double> frame_ms, stage[SceneStageCount], triangles, draws, changes, objects;
     for (auto _ : state) {
       for (int32_t i = 0; i < track_point_count; i += PointStep) {
         const TrackPoint& p = track_points[i];
@@ -84,7 +84,7 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
         end_frame();
         auto t1 = std::chrono::steady_clock::now();
         frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        for (int s = 0; s < 4; s++) stage[s].push_back(SceneStatistics.stage_ms[s]);
+        for (int s = 0; s < SceneStageCount; s++) stage[s].push_back(SceneStatistics.stage_ms[s]);
         triangles.push_back(SceneStatistics.triangles);
         draws.push_back(SceneStatistics.ground_draw_calls);
         changes.push_back(SceneStatistics.state_changes);
@@ -101,8 +101,8 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
     state.counters["worst_after_3_ms"] = percentile(steady, 1.0);
     state.counters["fps_median"] = 1000.0 / std::max(percentile(frame_ms, 0.5), 1e-3);
     state.counters["fps_worst"] = 1000.0 / std::max(percentile(frame_ms, 1.0), 1e-3);
-    const char* names[4] = {"stage1_visibility_ms", "stage2_ground_objects_ms", "stage3_screen_ms", "stage4_skid_ms"};
-    for (int s = 0; s < 4; s++) state.counters[names[s]] = percentile(stage[s], 0.5);
+    const char* names[SceneStageCount] = {"stage1_visibility_ms", "stage2_ground_objects_ms", "stage3_screen_ms", "stage4_skid_ms"};
+    for (int s = 0; s < SceneStageCount; s++) state.counters[names[s]] = percentile(stage[s], 0.5);
     state.counters["triangles_median"] = percentile(triangles, 0.5);
     state.counters["triangles_max"] = percentile(triangles, 1.0);
     state.counters["ground_draws_median"] = percentile(draws, 0.5);

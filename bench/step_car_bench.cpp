@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_world.h"
+#include "bench/bench_drive.h"
 #include "app/car_placement.h"
 #include "app/session_cars.h"
 #include "cars/car_catalogue.h"
@@ -43,17 +43,12 @@ void drive_inputs(CarState* car, float t) {
 // The sample world loaded in a temporary working directory with the kzl on
 // its road, and snapshots of the car every 0.1 s of a 20 s drive.
 struct DrivingWorld {
-  BenchWorld world{"dt_bench_step"};
+  BenchOneCarWorld world{"dt_bench_step"};
   bool ready = false;
   std::vector<CarState> snapshots;
 
   DrivingWorld() {
-    if (!world.made) return;
-    if (!init_graphics(800, 600) || !load_scenario(world.name.c_str(), 0)) return;
-    scan_cars();
-    if (CarCatalogueCount < 1 || !create_car(0, CarCatalogueList[0])) return;
-    CarCount = 1;
-    place_session_cars();
+    if (!world.ready) return;
     CarState& car = Cars[0];
     for (int s = 0; s < 2000; s++) {
       drive_inputs(&car, float(s) * Step);
@@ -61,11 +56,6 @@ struct DrivingWorld {
       if (s >= 100 && s % 10 == 0) snapshots.push_back(car);
     }
     ready = true;
-  }
-  ~DrivingWorld() {
-    release_session_cars();
-    release_scenario();
-    release_graphics();
   }
 };
 

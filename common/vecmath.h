@@ -31,6 +31,9 @@ inline void vec3_normalise(float v[3]) {
 // Standard gravity, m/s^2: the weight of the model's masses and the grip
 // limits of drivers and autopilot.
 inline constexpr float Gravity = 9.81f;
+// World units per metre: positions and lengths of the world are 0.1 m.
+inline constexpr float UnitsPerMetre = 10.0f;
+inline constexpr float MetresPerUnit = 0.1f;  // 1 / UnitsPerMetre
 // m/s to km/h, as speeds are shown and listed.
 inline constexpr double MsToKmh = 3.6;
 

@@ -45,11 +45,7 @@ void draw_shadow(const WorldVertex v[5], PlatTexture* shadow_tex) {
   float identity[16];
   mat4_identity(identity);
   plat_gfx_set_transform(PLAT_TRANSFORM_WORLD, identity);
-  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
-  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
-  plat_gfx_set_vertex_format(PLAT_VERTEX_WORLD);
-  plat_gfx_set_texture(0, shadow_tex);
-  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
+  begin_fixed_function_pass(nullptr, PLAT_VERTEX_WORLD, shadow_tex);
   // The texture multiplies the colour below, clamped, without depth writes.
   static const StateSetting ShadowStates[] = {
       stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1),

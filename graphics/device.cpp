@@ -5,7 +5,7 @@
 
 #include "common/services.h"
 #include "common/vecmath.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/texture.h"
 #include "platform/plat_files.h"
 #include "platform/plat_window.h"
@@ -163,7 +163,7 @@ bool init_graphics(int32_t xres, int32_t yres) {
   plat_gfx_set_viewport(0, 0, Xres, Yres, 0.0f, 1.0f);
 
   set_default_camera();
-  for (PlatVertexBuffer*& b : world_vertex_buffers) b = nullptr;
+  forget_world_vertex_buffers();
 
   report_memory_usage();
   debug_print("Loading Std-Textures...\n");
@@ -242,6 +242,15 @@ void save_screenshot() {
   if (ScreenshotNumber < INT32_MAX) ScreenshotNumber++;
   r = plat_save_surface_bmp(ScreenshotSurface, name);
   if (r != PLAT_GFX_OK) debug_printf("D3DXSaveSurfaceToFile(): %s\n", plat_gfx_error_name(r));
+}
+
+void begin_fixed_function_pass(const DynamicBatch* batch, PlatVertexFormat format, PlatTexture* texture) {
+  if (batch) plat_gfx_set_stream_source(batch->buffer, batch->stride);
+  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
+  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
+  plat_gfx_set_vertex_format(format);
+  plat_gfx_set_texture(0, texture);
+  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
 }
 
 void set_states(const StateSetting* settings, int32_t count) {

@@ -121,6 +121,10 @@ constexpr StateSetting stage_state(int32_t stage, PlatStageState state, uint32_t
   return StateSetting{stage, state, value};
 }
 void set_states(const StateSetting* settings, int32_t count);
+// Opens a fixed-function pass: no vertex or pixel shader, batch's buffer as
+// the stream (none when batch is null: the pass draws from memory), the
+// vertex format, texture on stage 0 and no texture on the other stages.
+void begin_fixed_function_pass(const DynamicBatch* batch, PlatVertexFormat format, PlatTexture* texture);
 template <int32_t N>
 void set_states(const StateSetting (&settings)[N]) {
   set_states(settings, N);

@@ -17,12 +17,7 @@ void set_effect_states(PlatTexture* texture) {
   float identity[16];
   mat4_identity(identity);
   plat_gfx_set_transform(PLAT_TRANSFORM_WORLD, identity);
-  plat_gfx_set_stream_source(WorldBatch.buffer, WorldBatch.stride);
-  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
-  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
-  plat_gfx_set_vertex_format(PLAT_VERTEX_WORLD);
-  plat_gfx_set_texture(0, texture);
-  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
+  begin_fixed_function_pass(&WorldBatch, PLAT_VERTEX_WORLD, texture);
   // Texture times vertex colour, wrapped, alpha-blended over the scene without depth writes.
   static const StateSetting EffectStates[] = {
       stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE),

@@ -22,17 +22,6 @@
 #include <cstring>
 #include <strings.h>
 
-PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
-PlatIndexBuffer* world_index_buffer = nullptr;
-SortPair* quad_sort_list = nullptr;
-
-PlatTexture* scenario_textures[ScenarioTextureLimit];
-int32_t scenario_texture_count = 0;
-
-char scenario_name[256] = "";
-bool desert_flag = false;
-uint32_t sky_colour = 0x405080;
-PlatTexture* cloud_texture = nullptr;
 // The start view of the level file in hand; the track file falls back on it.
 static StartView LevelStart = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
@@ -66,12 +55,12 @@ static bool read_quad_file(const char* path) {
     damaged = !read_names(&r, h.textures, texture_names);
     ok = !damaged;
   }
-  if (ok && h.object_types > 0) {
+  if (ok && h.object_type_total > 0) {
     debug_print(" Objects...\n");
-    object_names = static_cast<char(*)[32]>(calloc(size_t(h.object_types), 32));
+    object_names = static_cast<char(*)[32]>(calloc(size_t(h.object_type_total), 32));
     ok = object_names != nullptr;
     if (ok) {
-      damaged = !read_names(&r, h.object_types, object_names) || !load_object_types(&r, object_names, h.object_types);
+      damaged = !read_names(&r, h.object_type_total, object_names) || !load_object_types(&r, object_names, h.object_type_total);
       ok = !damaged;
     }
   }
@@ -170,35 +159,9 @@ bool load_scenario(const char* name, int32_t track_index) {
 }
 
 void release_scenario() {
-  for (int32_t i = 0; i < scenario_texture_count; i++) release_texture(&scenario_textures[i]);
-  scenario_texture_count = 0;
-  for (int32_t i = 0; i < object_type_count; i++) free_mesh(object_types[i].mesh);
-  object_type_count = 0;
-
-  free(billboard_ranges);
-  billboard_ranges = nullptr;
-  free(placed_objects);
-  placed_objects = nullptr;
-  placed_object_count = 0;
-  free(object_types);
-  object_types = nullptr;
-  free(quad_sort_list);
-  quad_sort_list = nullptr;
+  release_scenario_tables();
   release_ground_index();
   release_ground();
-
-  plat_release_index_buffer(world_index_buffer);
-  world_index_buffer = nullptr;
-  plat_release_vertex_buffer(billboard_vertex_buffer);
-  billboard_vertex_buffer = nullptr;
-  plat_release_index_buffer(billboard_index_buffer);
-  billboard_index_buffer = nullptr;
-  for (PlatVertexBuffer*& b : world_vertex_buffers) {
-    plat_release_vertex_buffer(b);
-    b = nullptr;
-  }
-
   release_track();
-  release_texture(&cloud_texture);
   release_shadow_map();
 }

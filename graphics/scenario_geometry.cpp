@@ -1,6 +1,6 @@
 // World geometry of a scenario: the level header (.lvl), the vertex groups
 // (.vtx) and the index list (.idx), and the vertex group of every quad.
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scenario_load.h"
 #include "graphics/scenario_geometry.h"
 

@@ -17,8 +17,8 @@ struct QadHeader {
   int32_t cols, rows;           // Q2, Q3
   int32_t cells, quads;         // Q4, Q5
   int32_t textures;             // Q6
-  int32_t object_types;         // Q7
+  int32_t object_type_total;    // Q7
   int32_t normals;              // Q8
-  int32_t placed_objects;       // Q10
+  int32_t placed_object_total;  // Q10
   int32_t surface_types;        // Q11
 };

@@ -1,7 +1,7 @@
 // Object types with their meshes and sign settings, the placed objects' track
 // positions, and the merge of all placed billboards into one vertex buffer
 // and one index buffer.
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scenario_load.h"
 #include "graphics/scenario_objects.h"
 
@@ -13,14 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-ObjectType* object_types = nullptr;
-int32_t object_type_count = 0;
-PlacedObject* placed_objects = nullptr;
-int32_t placed_object_count = 0;
-BillboardRange* billboard_ranges = nullptr;
-PlatVertexBuffer* billboard_vertex_buffer = nullptr;
-PlatIndexBuffer* billboard_index_buffer = nullptr;
 
 // Colours of merged billboard vertices: shaded objects are darker, and their
 // alpha selects the shaded light in the billboard shader.

@@ -1,7 +1,7 @@
 // The tables of the .qad file: the header, the ground tables (read by
 // track/ground), the placed objects and the scenario textures, each checked
 // against the tables it addresses before anything reads it.
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scenario_load.h"
 #include "graphics/scenario_tables.h"
 #include "graphics/texture.h"
@@ -25,44 +25,32 @@ bool read_qad_header(BinaryReader* r, QadHeader* h) {
   h->cells = get_i32(b + 16);
   h->quads = get_i32(b + 20);
   h->textures = get_i32(b + 24);
-  h->object_types = get_i32(b + 28);
+  h->object_type_total = get_i32(b + 28);
   h->normals = get_i32(b + 32);
-  h->placed_objects = get_i32(b + 40);
+  h->placed_object_total = get_i32(b + 40);
   h->surface_types = get_i32(b + 44);
 
   // The grid must address only existing cells.
   if (h->cols < 1 || h->rows < 1 || h->cells > CellLimit || int64_t(h->cols) * h->rows > h->cells) return false;
   if (h->quads < 0 || h->quads > QuadLimit) return false;
   if (h->textures < 0 || h->textures > ScenarioTextureLimit) return false;
-  if (h->object_types < 0 || h->object_types > ObjectTypeLimit) return false;
-  if (h->normals < 0 || h->placed_objects < 0) return false;
+  if (h->object_type_total < 0 || h->object_type_total > ObjectTypeLimit) return false;
+  if (h->normals < 0 || h->placed_object_total < 0) return false;
   if (h->surface_types < 0 || h->surface_types > SurfaceTypeLimit) return false;
 
   // All sections must be in the file: no table is allocated for data that is
   // not there.
-  int64_t bytes = int64_t(h->textures) * NameSize + int64_t(h->object_types) * (NameSize + 2) +
+  int64_t bytes = int64_t(h->textures) * NameSize + int64_t(h->object_type_total) * (NameSize + 2) +
                   int64_t(h->cells) * CellRecordSize + int64_t(h->quads) * QuadRecordSize +
-                  int64_t(h->normals) * NormalRecordSize + int64_t(h->placed_objects) * PlacedRecordSize;
+                  int64_t(h->normals) * NormalRecordSize + int64_t(h->placed_object_total) * PlacedRecordSize;
   if (h->surface_types > 0) bytes += int64_t(h->surface_types) * SurfaceRecordSize + TextureSurfaceSize;
   return reader_holds(r, bytes, 1);
-}
-
-// calloc of count entries into *table; count 0 leaves it null. False when
-// memory runs out.
-template <typename T>
-static bool allocate(T** table, int64_t count) {
-  *table = nullptr;
-  if (count <= 0) return true;
-  *table = static_cast<T*>(calloc(size_t(count), sizeof(T)));
-  return *table != nullptr;
 }
 
 static GroundCounts ground_counts(const QadHeader& h) { return GroundCounts{h.cols, h.rows, h.cells, h.quads, h.normals}; }
 
 bool allocate_world_tables(const QadHeader& h) {
-  return allocate_ground_tables(ground_counts(h)) &&
-         allocate(&quad_sort_list, h.quads) && allocate(&object_types, h.object_types) &&
-         allocate(&placed_objects, h.placed_objects) && allocate(&billboard_ranges, h.placed_objects);
+  return allocate_ground_tables(ground_counts(h)) && allocate_scenario_tables(h.object_type_total, h.placed_object_total);
 }
 
 bool read_names(BinaryReader* r, int32_t count, char (*names)[32]) {
@@ -88,8 +76,8 @@ static void decode_placed_object(const uint8_t* b, PlacedObject* o) {
 }
 
 static bool placed_objects_valid(const QadHeader& h) {
-  for (int32_t j = 0; j < h.placed_objects; j++) {
-    if (placed_objects[j].type < 0 || placed_objects[j].type >= h.object_types) return false;
+  for (int32_t j = 0; j < h.placed_object_total; j++) {
+    if (placed_objects[j].type < 0 || placed_objects[j].type >= h.object_type_total) return false;
   }
   return true;
 }
@@ -97,12 +85,12 @@ static bool placed_objects_valid(const QadHeader& h) {
 bool read_world_tables(BinaryReader* r, const QadHeader& h) {
   if (!read_ground_tables(r, ground_counts(h))) return false;
   uint8_t b[PlacedRecordSize];
-  for (int32_t j = 0; j < h.placed_objects; j++) {
+  for (int32_t j = 0; j < h.placed_object_total; j++) {
     if (!reader_read(r, b, PlacedRecordSize)) return false;
     decode_placed_object(b, &placed_objects[j]);
   }
-  placed_object_count = h.placed_objects;
-  return ground_tables_valid(h.placed_objects) && placed_objects_valid(h);
+  placed_object_count = h.placed_object_total;
+  return ground_tables_valid(h.placed_object_total) && placed_objects_valid(h);
 }
 
 // A texture that fails to load maps to slot 0; the following ones take the

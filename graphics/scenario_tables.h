@@ -8,8 +8,8 @@
 
 // Reads and checks the header against the limits and the file's size.
 bool read_qad_header(BinaryReader* r, QadHeader* h);
-// Allocates the ground tables, then the sort list, object types, placed
-// objects and billboard ranges; false when memory runs out.
+// Allocates the ground tables, then the object types, placed objects and
+// billboard ranges; false when memory runs out.
 bool allocate_world_tables(const QadHeader& h);
 // count names of 32 bytes into names[count][32], each zero-terminated.
 bool read_names(BinaryReader* r, int32_t count, char (*names)[32]);

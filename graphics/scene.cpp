@@ -8,7 +8,7 @@
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
 #include "graphics/mesh_draw.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sky.h"
 
@@ -80,7 +80,8 @@ static void culling_planes(float planes[5][3]) {
   for (int32_t k = 0; k < 3; k++) planes[4][k] = fwd[k];
 }
 
-// Steps 1-3: the cells within the view range whose spheres touch the view.
+// The cells within the view range whose spheres touch the view, nearest
+// first.
 static void find_visible_cells() {
   VisibleCount = 0;
   if (!Ground.grid_cells || Ground.grid_cols <= 0 || Ground.grid_rows <= 0) return;
@@ -120,7 +121,7 @@ static void find_visible_cells() {
   quick_sort_pairs(VisibleList, VisibleCount);
 }
 
-// Step 4: one item per quad of the visible cells, sorted by texture set. A
+// One item per quad of the visible cells, sorted by texture set. A
 // border cell repeated beyond the grid brings its quads once per repeat, so
 // the list grows past the world's quad count rather than drop the farther
 // repeats.
@@ -162,7 +163,7 @@ static void set_fog(bool on) {
   plat_gfx_set_render_state_f(PLAT_RSF_FOG_DENSITY, FogDensity);
 }
 
-// Step 7: the state of the ground pass and the camera's transforms.
+// The state of the ground pass and the camera's transforms.
 static void set_ground_state() {
   set_fog(true);
   plat_gfx_set_render_state(PLAT_RS_DITHER, 1);
@@ -248,7 +249,7 @@ static void set_up_type(GroundCache& c, int32_t type) {
   static const PlatPixelShader ps[16] = {PLAT_PS_GROUND3,   PLAT_PS_GROUND3B,   PLAT_PS_ENV_GLOSS,
                                          PLAT_PS_GLINT,     PLAT_PS_GLINT_ENV2, PLAT_PS_GLINT_MIX,
                                          PLAT_PS_GLINT_MIX_ALPHA, PLAT_PS_GLINT_MIX_ALPHA};
-  if (type <= 7) {
+  if (type <= GROUND_GLINT_MIX_PLANAR) {
     plat_gfx_set_vertex_shader(vs[type]);
     plat_gfx_set_pixel_shader(ps[type]);
   } else {
@@ -256,20 +257,20 @@ static void set_up_type(GroundCache& c, int32_t type) {
     plat_gfx_set_pixel_shader(PLAT_PS_ENV_GLOSS);
   }
   switch (type) {
-    case 2: set_reflect_stages(c, 1, -1, false); break;
-    case 3: set_reflect_stages(c, 2, -1, false); break;
-    case 4: set_reflect_stages(c, 1, 3, false); break;
-    case 5:
-    case 6:
-    case 7: set_reflect_stages(c, 2, -1, true); break;
-    case 14:
+    case GROUND_GLOSS: set_reflect_stages(c, 1, -1, false); break;
+    case GROUND_GLINT: set_reflect_stages(c, 2, -1, false); break;
+    case GROUND_GLINT_TWO_CUBES: set_reflect_stages(c, 1, 3, false); break;
+    case GROUND_GLINT_MIX:
+    case GROUND_GLINT_MIX_ALPHA:
+    case GROUND_GLINT_MIX_PLANAR: set_reflect_stages(c, 2, -1, true); break;
+    case GROUND_GLOSS_CUTOUT:
       plat_gfx_set_render_state(PLAT_RS_ALPHA_TEST, 1);
       plat_gfx_set_render_state(PLAT_RS_ALPHA_FUNC, PLAT_CMP_GREATER_EQUAL);
       plat_gfx_set_render_state(PLAT_RS_ALPHA_REF, 128);
       plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 0);
       set_reflect_stages(c, 1, -1, false);
       break;
-    case 15:
+    case GROUND_GLOSS_BLENDED:
       plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
       plat_gfx_set_render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_SRC_ALPHA);
       plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, PLAT_BLEND_INV_SRC_ALPHA);
@@ -284,28 +285,29 @@ static void set_up_type(GroundCache& c, int32_t type) {
 
 static void bind_quad_textures(GroundCache& c, const Quad& q, int32_t type) {
   switch (type) {
-    case 0:
+    case GROUND_THREE_LAYERS:
       for (int32_t l = 0; l < 3; l++) {
         cache_texture(c, 1 + l, layer_texture(q, l));
         cache_constants(c, l, q, l);
       }
       break;
-    case 1:
+    case GROUND_THREE_LAYERS_UV:
       for (int32_t l = 0; l < 3; l++) cache_texture(c, 1 + l, layer_texture(q, l));
       cache_constants(c, 2, q, 2);
       break;
-    case 5:
-    case 6:
-    case 7:
+    case GROUND_GLINT_MIX:
+    case GROUND_GLINT_MIX_ALPHA:
+    case GROUND_GLINT_MIX_PLANAR:
       cache_texture(c, 2, layer_texture(q, 0));
       cache_texture(c, 3, layer_texture(q, 1));
-      if (type == 7) cache_constants(c, 1, q, 1);
+      if (type == GROUND_GLINT_MIX_PLANAR) cache_constants(c, 1, q, 1);
       break;
     default: cache_texture(c, 2, layer_texture(q, 0)); break;
   }
 }
 
-// Step 8: every item in key order, setting only what changes.
+// The ground pass: every quad item in key order, setting only the shader
+// type, stream, textures and constants that change.
 static void ground_pass() {
   GroundCache c = {};
   c.type = -1;
@@ -328,7 +330,7 @@ static void ground_pass() {
       c.set_known = true;
       // Types 8 to 13 have no drawing of their own; the quads of their set
       // are skipped and the next set sets its type up again.
-      if (type >= 8 && type <= 13) {
+      if (type >= GROUND_UNDRAWN_FIRST && type <= GROUND_UNDRAWN_LAST) {
         c.type = -1;
         continue;
       }
@@ -361,7 +363,7 @@ void render_scene(const SceneFrame& frame) {
     plat_lock_vertex_buffer(ScreenBatch.buffer, 0, 0, PLAT_LOCK_READ_ONLY);
     plat_unlock_vertex_buffer(ScreenBatch.buffer);
   }
-  SceneStatistics.stage_ms[2] = elapsed_ms();
+  SceneStatistics.stage_ms[STAGE_BUFFER_WAIT] = elapsed_ms();
 
   plat_gfx_begin_scene();
   plat_gfx_clear(true, true, sky_colour & 0xFFFFFF, 1.0f);
@@ -377,7 +379,7 @@ void render_scene(const SceneFrame& frame) {
   uint32_t ground_ms = elapsed_ms();
 
   draw_skid_marks(frame.skid_ring, frame.skid_count, frame.cars, frame.car_count);
-  SceneStatistics.stage_ms[3] = elapsed_ms();
+  SceneStatistics.stage_ms[STAGE_SKID_MARKS] = elapsed_ms();
 
   begin_meshes();
   if (frame.signs_on) sign_pass(frame);
@@ -390,6 +392,6 @@ void render_scene(const SceneFrame& frame) {
 
   plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
   for (int32_t s = 0; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
-  SceneStatistics.stage_ms[0] = visibility_ms;
-  SceneStatistics.stage_ms[1] = ground_ms;
+  SceneStatistics.stage_ms[STAGE_VISIBILITY] = visibility_ms;
+  SceneStatistics.stage_ms[STAGE_DRAW] = ground_ms;
 }

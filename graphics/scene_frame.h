@@ -40,6 +40,15 @@ struct SceneFrame {
   int32_t car_count = 0;
 };
 
+// The stage timers of render_scene: indices of SceneStats::stage_ms.
+enum SceneStage : int32_t {
+  STAGE_VISIBILITY = 0,   // visibility, quad sort, sign pass, object collection and sort
+  STAGE_DRAW = 1,         // sky, ground and drawing the objects
+  STAGE_BUFFER_WAIT = 2,  // the screen-buffer touch that waits for the previous frame
+  STAGE_SKID_MARKS = 3,   // the skid marks
+  SceneStageCount = 4,
+};
+
 // Statistics of the frame for the debug HUD. The main loop clears triangles,
 // ground_draw_calls and state_changes before each frame; objects_drawn and the
 // stage times are set by render_scene.
@@ -48,10 +57,7 @@ struct SceneStats {
   uint32_t ground_draw_calls;
   uint32_t state_changes;      // texture sets switched in the ground pass
   uint32_t objects_drawn;      // placed objects and billboards of the object pass
-  // ms: [0] visibility, quad sort, sign pass, object collection and sort;
-  // [1] sky, ground and drawing the objects; [2] the screen-buffer touch;
-  // [3] the skid marks.
-  uint32_t stage_ms[4];
+  uint32_t stage_ms[SceneStageCount];  // ms, by SceneStage
 };
 extern SceneStats SceneStatistics;
 

@@ -7,7 +7,7 @@
 #include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/mesh_draw.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scene_frame.h"
 #include "track/track.h"
 

@@ -46,10 +46,7 @@ ScreenVertex* batch_vertices() { return reinterpret_cast<ScreenVertex*>(ScreenBa
 // sprite sets it (wrap, bilinear, no mip levels), so a glyph never samples a
 // smaller level or a state the scene left behind; stage 1 off.
 void set_screen_state(PlatTexture* texture) {
-  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
-  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
-  plat_gfx_set_stream_source(ScreenBatch.buffer, ScreenBatch.stride);
-  plat_gfx_set_vertex_format(PLAT_VERTEX_SCREEN);
+  begin_fixed_function_pass(&ScreenBatch, PLAT_VERTEX_SCREEN, texture);
   // Pre-transformed, unlit, unfogged vertex colours over everything.
   static const StateSetting ScreenStates[] = {
       render_state(PLAT_RS_FOG, 0),
@@ -60,8 +57,6 @@ void set_screen_state(PlatTexture* texture) {
       render_state(PLAT_RS_DEPTH_TEST, 0),
   };
   set_states(ScreenStates);
-  plat_gfx_set_texture(0, texture);
-  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
   plat_gfx_set_stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE);
   plat_gfx_set_stage_state(1, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP);

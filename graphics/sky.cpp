@@ -5,7 +5,7 @@
 
 #include "common/vecmath.h"
 #include "graphics/device.h"
-#include "graphics/scenario.h"
+#include "graphics/scenario_world.h"
 #include "graphics/scene_frame.h"
 
 #include <cmath>
@@ -85,7 +85,7 @@ void set_cloud_state(bool fog_on) {
       render_state(PLAT_RS_DEPTH_TEST, 0),
   };
   set_states(CloudStates);
-  plat_gfx_set_texture(0, cloud_texture);
+  begin_fixed_function_pass(&ScreenBatch, PLAT_VERTEX_SCREEN, cloud_texture);
   // The cloud texture as it is.
   static const StateSetting CloudTextureStates[] = {
       stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1),
@@ -95,7 +95,6 @@ void set_cloud_state(bool fog_on) {
       stage_state(1, PLAT_TSS_COLOUR_OP, PLAT_OP_DISABLE),
   };
   set_states(CloudTextureStates);
-  for (int32_t s = 1; s < PlatStageCount; s++) plat_gfx_set_texture(s, nullptr);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_WRAP);
   plat_gfx_set_stage_state(0, PLAT_TSS_ADDRESS_W, PLAT_ADDRESS_WRAP);
@@ -103,10 +102,6 @@ void set_cloud_state(bool fog_on) {
   plat_gfx_set_stage_state(0, PLAT_TSS_MIN_FILTER, PLAT_FILTER_ANISOTROPIC);
   plat_gfx_set_stage_state(0, PLAT_TSS_MIP_FILTER, PLAT_FILTER_LINEAR);
   plat_gfx_set_stage_state(0, PLAT_TSS_MAX_ANISOTROPY, 2);
-  plat_gfx_set_stream_source(ScreenBatch.buffer, ScreenBatch.stride);
-  plat_gfx_set_vertex_shader(PLAT_VS_NONE);
-  plat_gfx_set_pixel_shader(PLAT_PS_NONE);
-  plat_gfx_set_vertex_format(PLAT_VERTEX_SCREEN);
 }
 
 // The sun's four corners after the cloud vertices; false when it is behind

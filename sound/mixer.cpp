@@ -165,15 +165,6 @@ void mix_crossfade(Voice* v, int32_t n, int64_t* acc) {
   v->pos = p;
 }
 
-void snap_to_targets(Voice* v) {
-  v->step = v->step_target;
-  v->xfade = v->xfade_target;
-  v->vol_l = v->vol_l_target;
-  v->vol_r = v->vol_r_target;
-  v->delay_l = v->delay_l_target;
-  v->delay_r = v->delay_r_target;
-}
-
 int16_t output_sample(int64_t acc) {
   int64_t s = acc >> 12;
   return int16_t(s < -32768 ? -32768 : (s > 32767 ? 32767 : s));
@@ -222,7 +213,7 @@ void mix_stream() {
   }
   MixWritePos = play;
   for (Voice& v : Voices)
-    if (v.active) snap_to_targets(&v);
+    if (v.active) voice_snap_to_targets(&v);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ int32_t ear_volume(float G, float radicand) {
   return trunc_i32(G * std::sqrt(radicand));
 }
 
+// A parameter changed; a pending restart stays a restart.
+void mark_changed(Voice* v) {
+  if (v->dirty != VOICE_RESTART) v->dirty = VOICE_CHANGED;
+}
+
 void cull(Voice* v) {
   v->muted = 1;
   if (!v->loop) v->active = 0;
@@ -68,7 +73,7 @@ void update_plain(Voice* v) {
     cull(v);
     return;
   }
-  if (v->muted) v->dirty = 1;
+  if (v->muted) v->dirty = VOICE_CHANGED;
   v->muted = 0;
 }
 
@@ -91,7 +96,7 @@ void update_positional(Voice* v) {
     cull(v);
     return;
   }
-  if (v->muted) v->dirty = 2;
+  if (v->muted) v->dirty = VOICE_RESTART;
   v->muted = 0;
   float G = g * 4096.0f;
 
@@ -144,15 +149,8 @@ void update_voice(Voice* v) {
     update_positional(v);
   else
     update_plain(v);
-  if (v->dirty == 2) {
-    v->step = v->step_target;
-    v->xfade = v->xfade_target;
-    v->vol_l = v->vol_l_target;
-    v->vol_r = v->vol_r_target;
-    v->delay_l = v->delay_l_target;
-    v->delay_r = v->delay_r_target;
-  }
-  v->dirty = 0;
+  if (v->dirty == VOICE_RESTART) voice_snap_to_targets(v);
+  v->dirty = VOICE_UNCHANGED;
 }
 
 }  // namespace
@@ -165,7 +163,7 @@ int32_t voice_start(int32_t slot, int32_t loop, int32_t mode) {
     Voice* v = &Voices[i];
     if (v->active) continue;
     memset(v, 0, sizeof *v);
-    v->dirty = 2;
+    v->dirty = VOICE_RESTART;
     v->mode = mode;
     v->loop = loop;
     v->data = s.data.data();
@@ -195,35 +193,35 @@ void voice_stop(int32_t voice) {
 void voice_set_ref_distance(int32_t voice, float metres) {
   if (Voice* v = voice_at(voice)) {
     v->ref_distance = metres;
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
 }
 
 void voice_set_volume(int32_t voice, float volume) {
   if (Voice* v = voice_at(voice)) {
     v->volume = volume;
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
 }
 
 void voice_set_pitch(int32_t voice, float factor) {
   if (Voice* v = voice_at(voice)) {
     v->pitch = factor * NaturalPitch;
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
 }
 
 void voice_set_crossfade(int32_t voice, float x) {
   if (Voice* v = voice_at(voice)) {
     v->xfade_target = trunc_i32(double(x) * 4096.0);
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
 }
 
 void voice_set_mode(int32_t voice, int32_t mode) {
   if (Voice* v = voice_at(voice)) {
     v->mode = mode;
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
 }
 
@@ -232,8 +230,17 @@ void voice_set_position(int32_t voice, float x, float y, float z) {
     v->position[0] = x;
     v->position[1] = y;
     v->position[2] = z;
-    v->dirty = v->dirty == 2 ? 2 : 1;
+    mark_changed(v);
   }
+}
+
+void voice_snap_to_targets(Voice* v) {
+  v->step = v->step_target;
+  v->xfade = v->xfade_target;
+  v->vol_l = v->vol_l_target;
+  v->vol_r = v->vol_r_target;
+  v->delay_l = v->delay_l_target;
+  v->delay_r = v->delay_r_target;
 }
 
 void set_listener(float x, float y, float z, const float orient[9]) {
@@ -251,5 +258,5 @@ void reset_voices() {
 
 void update_voices() {
   for (Voice& v : Voices)
-    if (v.active && v.dirty) update_voice(&v);
+    if (v.active && v.dirty != VOICE_UNCHANGED) update_voice(&v);
 }

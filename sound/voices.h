@@ -19,6 +19,13 @@ enum VoiceMode : int32_t {
   VOICE_CROSSFADE = 5,   // positional, blending the four channels of an engine set
 };
 
+// What changed in a voice since its last parameter update.
+enum VoiceChange : int32_t {
+  VOICE_UNCHANGED = 0,
+  VOICE_CHANGED = 1,  // parameters changed: the targets are recomputed
+  VOICE_RESTART = 2,  // (re)started or unmuted: the update also snaps current to target
+};
+
 // Target fields come from the parameter update; the matching current fields
 // are what the mixer uses, ramped toward the targets across one mix block.
 // Positions and delays are 64-bit so that long sounds and long delays cannot
@@ -26,7 +33,7 @@ enum VoiceMode : int32_t {
 struct Voice {
   int32_t active;  // 1 while the voice plays
   int32_t muted;   // 1 while culled: not mixed, position frozen
-  int32_t dirty;   // 0 unchanged; 1 parameters changed; 2 (re)start: the update snaps current to target
+  int32_t dirty;   // VoiceChange: what the next parameter update has to do
   int32_t mode;    // VoiceMode
   int32_t loop;    // non-zero: the sample repeats
   const int16_t* data;
@@ -68,6 +75,9 @@ void voice_set_pitch(int32_t voice, float factor);
 void voice_set_crossfade(int32_t voice, float x);
 void voice_set_mode(int32_t voice, int32_t mode);
 void voice_set_position(int32_t voice, float x, float y, float z);
+// Sets every current value (step, crossfade, ear volumes, ear delays) to its
+// target at once, without a ramp.
+void voice_snap_to_targets(Voice* v);
 void set_listener(float x, float y, float z, const float orient[9]);
 
 // Clears every voice and the listener.

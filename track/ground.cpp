@@ -76,11 +76,11 @@ static bool range_inside(int64_t first, int64_t count, int64_t size) {
   return first >= 0 && count >= 0 && first + count <= size;
 }
 
-bool ground_tables_valid(int32_t placed_objects) {
+bool ground_tables_valid(int32_t placed_object_total) {
   for (int32_t c = 0; c < Ground.grid_cell_count; c++) {
     const GridCell& cell = Ground.grid_cells[c];
     if (!range_inside(cell.first_quad, cell.quad_count, Ground.quad_count)) return false;
-    if (!range_inside(cell.first_object, cell.object_count, placed_objects)) return false;
+    if (!range_inside(cell.first_object, cell.object_count, placed_object_total)) return false;
     if (cell.vertex_slot < 0 || cell.vertex_slot >= VertexGroupLimit) return false;
   }
   // Every quad's triangles lie in the index list and have a normal.

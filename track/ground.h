@@ -67,6 +67,23 @@ struct Quad {
   float layer_constants[3][8];  // per layer two four-float vertex shader constants
   int32_t constant_id[3];       // equal identifiers mean equal constants
 };
+// What a ground quad's shader_type draws: its textures, blended by the
+// vertex weights, lit by the ground light; the gloss and glint types add a
+// reflection of an environment cube.
+enum GroundShaderType : int32_t {
+  GROUND_THREE_LAYERS = 0,      // three planar layers blended (terrain)
+  GROUND_THREE_LAYERS_UV = 1,   // three layers, two mapped by uv, blended
+  GROUND_GLOSS = 2,             // one texture with a gloss of cube 1
+  GROUND_GLINT = 3,             // one texture with a glint of cube 2 (the road)
+  GROUND_GLINT_TWO_CUBES = 4,   // one texture with a gloss of cube 1 and cube 3 blended in
+  GROUND_GLINT_MIX = 5,         // two textures mixed, with a glint of cube 2
+  GROUND_GLINT_MIX_ALPHA = 6,   // two textures mixed by the second's alpha, glint of cube 2
+  GROUND_GLINT_MIX_PLANAR = 7,  // as GROUND_GLINT_MIX_ALPHA, the second texture planar
+  GROUND_UNDRAWN_FIRST = 8,     // types 8 ... 13 are never drawn
+  GROUND_UNDRAWN_LAST = 13,
+  GROUND_GLOSS_CUTOUT = 14,     // GROUND_GLOSS, alpha-tested (cut-out edges)
+  GROUND_GLOSS_BLENDED = 15,    // GROUND_GLOSS, alpha-blended without depth writes
+};
 inline int quad_shader_type(const Quad& q) { return (q.flags >> 4) & 0xF; }
 // Texture layers that carry ground information, by shader_type.
 extern const int GroundLayerCount[16];
@@ -134,10 +151,10 @@ bool allocate_ground_tables(const GroundCounts& counts);
 // Reads the cells (44 bytes each), quads (128) and triangle normals (12) of
 // the .qad file; false on a short file.
 bool read_ground_tables(BinaryReader* r, const GroundCounts& counts);
-// Every cell addresses existing quads, placed objects (of placed_objects) and
+// Every cell addresses existing quads, placed objects (of placed_object_total) and
 // a vertex group; every quad's triangles lie in the index list and have a
 // normal.
-bool ground_tables_valid(int32_t placed_objects);
+bool ground_tables_valid(int32_t placed_object_total);
 // Surface types (count records) and the texture-surface table; with count 0
 // the one "Default" surface with full grip, tyre marks and no table in the
 // file. False on a short file.

@@ -25,7 +25,7 @@ CrashSoundRequest car_crash_sound(const float contact[3], float approach) {
     s.crash_sound = bit ? 2 : 3;  // "bum5_a.wav" : "bum6_a.wav"
   else
     s.crash_sound = bit ? 4 : 5;  // "bum7_a.wav" : "bum8_a.wav"
-  for (int k = 0; k < 3; k++) s.position[k] = 0.1f * contact[k];
+  for (int k = 0; k < 3; k++) s.position[k] = MetresPerUnit * contact[k];
   s.volume = std::fmin(1.0f, 0.05f * approach);
   s.ref_distance = 20.0f;
   return s;

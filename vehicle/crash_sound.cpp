@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "common/vecmath.h"
+
 static CrashSoundWatcher Watcher = nullptr;
 static CrashSoundPlayer Player = nullptr;
 
@@ -11,7 +13,7 @@ CrashSoundRequest crash_sound_for_hull_hit(const float hit[3], float dv_magnitud
   CrashSoundRequest r;
   // A harder knock (16 m/s or more) takes the heavier sample.
   r.crash_sound = dv_magnitude < 16.0f ? 0 : 1;
-  for (int k = 0; k < 3; k++) r.position[k] = 0.1f * hit[k];
+  for (int k = 0; k < 3; k++) r.position[k] = MetresPerUnit * hit[k];
   r.ref_distance = 40.0f;
   // Silent at 3.5 m/s, full at 13.5 m/s and above.
   r.volume = std::min(1.0f, (dv_magnitude - 3.5f) * 0.1f);

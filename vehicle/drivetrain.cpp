@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "common/vecmath.h"
 #include "vehicle/car_state.h"
 #include "vehicle/wheel_step.h"
 
@@ -227,7 +228,7 @@ void coupling_factors(const CarState* car, WheelStep* w) {
 
 void traction_control(const CarState* car, WheelStep* w) {
   if (!(car->flags & CarAutopilot)) return;
-  const float r = 0.1f * car->wheel_radius;  // m
+  const float r = MetresPerUnit * car->wheel_radius;  // m
   if (r == 0.0f) return;
   const float force = w->wheel_torque / r;
   const float* e = w->friction_left;

@@ -46,9 +46,9 @@ void spawn_particle(float x, float y, float z, float vx, float vy, float vz, flo
     p.position[1] = y;
     p.position[2] = z;
     // m/s to world units per second.
-    p.velocity[0] = vx * 10.0f;
-    p.velocity[1] = vy * 10.0f;
-    p.velocity[2] = vz * 10.0f;
+    p.velocity[0] = vx * UnitsPerMetre;
+    p.velocity[1] = vy * UnitsPerMetre;
+    p.velocity[2] = vz * UnitsPerMetre;
     p.size = size;
     p.lifetime = lifetime;
     p.age = 0.0f;

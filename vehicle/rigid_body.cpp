@@ -33,7 +33,7 @@ static void rotation_vector(const float s[3], float w[3]) {
 static void lever(const CarState* car, const float p[3], float r[3]) {
   float g[3];
   mat3_apply(car->orient, car->cog, g);
-  for (int k = 0; k < 3; k++) r[k] = 0.1f * (p[k] - g[k]);
+  for (int k = 0; k < 3; k++) r[k] = MetresPerUnit * (p[k] - g[k]);
 }
 
 // vel + (M w) x r with w the rotation vector of ang_vel.
@@ -78,7 +78,7 @@ static void add_force_impulses(const CarState* car, const ForceEntry* entries, i
     float j[3], r[3], t[3];
     for (int k = 0; k < 3; k++) {
       j[k] = entries[e].force[k] * dt;
-      r[k] = 0.1f * (entries[e].offset[k] - g[k]);
+      r[k] = MetresPerUnit * (entries[e].offset[k] - g[k]);
     }
     vec3_cross(r, j, t);
     for (int k = 0; k < 3; k++) {
@@ -141,7 +141,7 @@ void apply_velocity_change(CarState* car, const float p[3], const float dv[3]) {
     car->vel[k] += dv[k] - e[k];
   }
   float r[3], t[3];
-  for (int k = 0; k < 3; k++) r[k] = 0.1f * u[k];
+  for (int k = 0; k < 3; k++) r[k] = MetresPerUnit * u[k];
   vec3_cross(r, e, t);
   const float rl = vec3_length(r);
   car->ang_vel[0] += vec3_dot(t, c0) / rl;

@@ -52,7 +52,7 @@ static void tyre_constants(const CarState* car, WheelStep* w) {
 }
 
 static void integrate_position(CarState* car, float dt) {
-  for (int k = 0; k < 3; k++) car->pos[k] += 10.0f * dt * car->vel[k];
+  for (int k = 0; k < 3; k++) car->pos[k] += UnitsPerMetre * dt * car->vel[k];
   integrate_orientation(car, dt);
 }
 

@@ -116,7 +116,7 @@ static void dust_wheel(CarState* car, int wheel, const float prev[3], const floa
   car->dust_clock[wheel] += dt;
   // Throw velocity in the wheel's frame: the tread throws backwards what it
   // slips over, and a fifth of the ground speed upward.
-  float f = 1.33f * car->wheel_fwd_speed[wheel] - 0.1f * car->wheel_radius * car->wheel_spin[wheel];
+  float f = 1.33f * car->wheel_fwd_speed[wheel] - MetresPerUnit * car->wheel_radius * car->wheel_spin[wheel];
   float l = car->wheel_lat_speed[wheel];
   float h = 0.2f * std::sqrt(f * f + l * l);
   const float* m = car->wheel_frame[wheel];
@@ -144,7 +144,7 @@ static void dust_wheel(CarState* car, int wheel, const float prev[3], const floa
     for (float& c : v) c *= k_scale;
     float life = float(draw_random() % 1000) * 0.002f + 2.0f;
     float size = (float(draw_random() % 1000) * 0.001f + 0.5f) * sizew * 2.0f;
-    spawn_particle(b[0] + 10.0f * dt * t * v[0], b[1] + 10.0f * dt * t * v[1], b[2] + 10.0f * dt * t * v[2],
+    spawn_particle(b[0] + UnitsPerMetre * dt * t * v[0], b[1] + UnitsPerMetre * dt * t * v[1], b[2] + UnitsPerMetre * dt * t * v[2],
                    v[0], v[1], v[2], size, life, colour);
     float next = car->dust_next[wheel] + interval;
     if (!(next > car->dust_next[wheel])) {

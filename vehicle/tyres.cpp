@@ -24,7 +24,7 @@ static void mount_velocity(const CarState* car, const WheelStep* w, int i, float
   for (int r = 0; r < 3; r++) u[r] = car->vel[r] + k[r * 3] * s[0] + k[r * 3 + 1] * s[1] + k[r * 3 + 2] * s[2];
 }
 
-static float surface_speed(const CarState* car, int i) { return 0.1f * car->wheel_radius * car->wheel_spin[i]; }
+static float surface_speed(const CarState* car, int i) { return MetresPerUnit * car->wheel_radius * car->wheel_spin[i]; }
 
 void tyre_setup(CarState* car, WheelStep* w) {
   for (int i = 0; i < 4; i++) {
@@ -123,7 +123,7 @@ void tyre_substeps(CarState* car, WheelStep* w, float dt) {
     // spin and stops the wheel at 0, never reversing it.
     for (int i = 0; i < 4; i++) {
       const float k = w->coupling[i];
-      const float spin = car->wheel_spin[i] + tau * (w->drive_torque[i] - 0.1f * car->wheel_radius * f_long[i]) * k;
+      const float spin = car->wheel_spin[i] + tau * (w->drive_torque[i] - MetresPerUnit * car->wheel_radius * f_long[i]) * k;
       const float braked = spin - (spin >= 0.0f ? 1.0f : -1.0f) * w->brake_torque[i] * tau * k;
       car->wheel_spin[i] = spin * braked <= 0.0f ? 0.0f : braked;
       car->force_long[i] = f_long[i];

@@ -34,7 +34,7 @@ TEST(DataNames, NamesThatLeaveTheWorkingDirectoryAreMissingFilesAndOthersLoad) {
   // From "Scenarios\Flat\Textures" four levels up is <tmp>; from
   // "Scenarios\Flat\Objects\Textures" five.
   s.textures = {"missing", "road", "..\\..\\..\\..\\outside\\pic", "..\\Textures\\grass"};
-  s.object_types = {"tree", "sign", "..\\..\\..\\..\\outside\\obj", "..\\Objects\\bush", "hedge"};
+  s.object_type_names = {"tree", "sign", "..\\..\\..\\..\\outside\\obj", "..\\Objects\\bush", "hedge"};
   s.object_kinds = {3, 0, 0, 0, 0};
   s.write(w.dir, "work/");
   const std::string objects = "work/Scenarios/Flat/Objects/";

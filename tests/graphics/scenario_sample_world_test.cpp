@@ -23,9 +23,9 @@ TEST(ScenarioSampleWorld, LoadsEveryTable) {
   EXPECT_EQ(Ground.grid_cell_count, sum.cells);
   EXPECT_EQ(Ground.quad_count, sum.quads);
   EXPECT_EQ(Ground.world_index_count / 3, sum.triangles);
-  EXPECT_EQ(track_point_count, sum.track_points);
+  EXPECT_EQ(track_point_count, sum.track_point_total);
   // track_length ends at the last point; the loop's closing segment is one spacing more.
-  EXPECT_NEAR(track_length * 0.1, sum.track_length, 5.0);
+  EXPECT_NEAR(track_length * 0.1, sum.track_metres, 5.0);
   EXPECT_GT(placed_object_count, sum.signs + sum.trees);
   EXPECT_GT(scenario_texture_count, 0);
   EXPECT_NE(billboard_vertex_buffer, nullptr);

@@ -21,7 +21,6 @@ void expect_empty_world() {
   EXPECT_EQ(Ground.world_index_count, 0);
   EXPECT_EQ(world_index_buffer, nullptr);
   EXPECT_EQ(Ground.tri_normals, nullptr);
-  EXPECT_EQ(quad_sort_list, nullptr);
   EXPECT_EQ(scenario_texture_count, 0);
   EXPECT_EQ(Ground.surface_type_count, 0);
   EXPECT_EQ(object_types, nullptr);
@@ -70,7 +69,6 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   EXPECT_EQ(quad_shader_type(Ground.quads[1]), 2);
   EXPECT_EQ(Ground.quads[1].layer_constants[2][7], 123.0f);
   EXPECT_EQ(Ground.quads[1].constant_id[2], 12);
-  ASSERT_NE(quad_sort_list, nullptr);
 
   // The first texture has no image: it maps to slot 0 and the next one takes
   // slot 0 too; numbers outside the list map to slot 0.
@@ -233,7 +231,7 @@ TEST(Scenario, NevadaGetsTheOrangeSky) {
 TEST(Scenario, NoObjectTypesAndOwnSurfaceTypes) {
   ScenarioWorkdir w;
   ScenarioFiles s;
-  s.object_types.clear();
+  s.object_type_names.clear();
   s.object_kinds.clear();
   s.placed.clear();
   for (FixtureCell& c : s.cells) c.first_object = c.object_count = 0;
@@ -320,7 +318,7 @@ const DamageCase DamageCases[] = {
     {"257 texture names", [](ScenarioFiles* s) { s->textures.resize(257, "road"); }},
     {"257 object types",
      [](ScenarioFiles* s) {
-       s->object_types.resize(257, "tree");
+       s->object_type_names.resize(257, "tree");
        s->object_kinds.resize(257, 0);
      }},
     {"13 surface types", [](ScenarioFiles* s) { s->surfaces.resize(13, {"x", {0, 100, 100, 0, 0, 1}, 0}); }},

@@ -220,7 +220,7 @@ struct ScenarioFiles {
   std::vector<FixtureCell> cells;
   std::vector<FixtureQuad> quads;
   std::vector<std::string> textures = {"missing", "road", "grass"};
-  std::vector<std::string> object_types = {"tree", "sign"};
+  std::vector<std::string> object_type_names = {"tree", "sign"};
   std::vector<int16_t> object_kinds = {3, 0};
   std::vector<std::array<float, 3>> normals;
   std::vector<FixturePlaced> placed;
@@ -228,7 +228,7 @@ struct ScenarioFiles {
   std::vector<int16_t> texture_surface = std::vector<int16_t>(256, 0);
   bool with_track = true;
   std::vector<FixturePoint> track = track_from_pieces({{900.0f, 0.0f}}, 100.0f);
-  bool track_closed = false;
+  bool closed_track = false;
   bool with_shadow_map = false;
 
   ScenarioFiles() {
@@ -280,10 +280,10 @@ struct ScenarioFiles {
   std::string qad() const {
     Bytes b;
     b.i32(0).i32(0).i32(cols).i32(rows).i32(int32_t(cells.size())).i32(int32_t(quads.size()));
-    b.i32(int32_t(textures.size())).i32(int32_t(object_types.size())).i32(int32_t(normals.size())).i32(0);
+    b.i32(int32_t(textures.size())).i32(int32_t(object_type_names.size())).i32(int32_t(normals.size())).i32(0);
     b.i32(int32_t(placed.size())).i32(int32_t(surfaces.size()));
     for (const std::string& t : textures) b.text(t, 32);
-    for (const std::string& t : object_types) b.text(t, 32);
+    for (const std::string& t : object_type_names) b.text(t, 32);
     for (int16_t k : object_kinds) b.i16(k);
     for (const FixtureCell& c : cells) {
       b.zeros(12).i32(c.first_quad).i32(c.quad_count).f32s(c.centre, 3).f32(c.radius);
@@ -325,7 +325,7 @@ struct ScenarioFiles {
     dir.write(f + name + ".vtx", vtx());
     dir.write(f + name + ".idx", idx());
     dir.write(f + name + ".qad", qad());
-    if (with_track) dir.write(f + "Tracks/" + name + "_01.trk", track_file_bytes(track, track_closed));
+    if (with_track) dir.write(f + "Tracks/" + name + "_01.trk", track_file_bytes(track, closed_track));
     if (with_shadow_map) dir.write(f + "Extra/ShdwMap.smp", smp());
     dir.write(f + "Textures/road.tga", targa_bytes(4, 4, 0x808080));
     dir.write(f + "Textures/grass.tga", targa_bytes(4, 4, 0x20a040));

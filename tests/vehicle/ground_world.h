@@ -63,7 +63,7 @@ struct GroundWorld {
     f.cells.clear();
     f.quads.clear();
     f.normals.clear();
-    f.object_types.clear();
+    f.object_type_names.clear();
     f.object_kinds.clear();
     f.placed.clear();
     f.textures = {"road", "grass", "dirt", "snow"};

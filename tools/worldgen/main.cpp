@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   printf("Wrote %zu files, %.1f MB, into %s in %.1f s.\n", out.files.size(), total / 1048576.0, out_dir,
          (plat_tick_ms() - t0) / 1000.0);
   printf("Scenario %s: track %.0f m, %d points, %d signs, %d trees, %d buildings; %d grid cells, %d quads, %d triangles.\n",
-         desc.name.c_str(), sum.track_length, sum.track_points, sum.signs, sum.trees, sum.houses, sum.cells, sum.quads,
+         desc.name.c_str(), sum.track_metres, sum.track_point_total, sum.signs, sum.trees, sum.houses, sum.cells, sum.quads,
          sum.triangles);
   return 0;
 }

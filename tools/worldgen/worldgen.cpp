@@ -91,8 +91,8 @@ bool generate_world(const TrackDescription& desc, const std::string& out_dir, Wo
   *summary = WorldSummary();
   TrackDesign design;
   if (!design_track(desc, &design, error)) return false;
-  summary->track_length = design.length;
-  summary->track_points = int(design.point_s.size());
+  summary->track_metres = design.length;
+  summary->track_point_total = int(design.point_s.size());
 
   RoadProfile profile = road_profile(desc.road_width);
   CentreLineField field;

@@ -10,8 +10,8 @@
 namespace worldgen {
 
 struct WorldSummary {
-  double track_length = 0;  // metres
-  int track_points = 0, signs = 0, trees = 0, houses = 0;
+  double track_metres = 0;  // length of the track
+  int track_point_total = 0, signs = 0, trees = 0, houses = 0;
   int cells = 0, quads = 0, triangles = 0, vertex_groups = 0;
 };
 
