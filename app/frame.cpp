@@ -14,6 +14,8 @@
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
 #include "graphics/scene.h"
+#include "input/controllers.h"
+#include "app/force_feedback.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 
@@ -36,6 +38,8 @@ void run_frame() {
     simulation_step();
     update_follow_camera(ViewSlot);
   }
+  // The wheel's force from the state just reached; none while frozen.
+  update_force_feedback(Cars[DriverSlot], Controller.SteerAxis, FrameTime, LastFrameMs, FreeCameraOn);
   SimTime = elapsed_ms();
 
   SceneFrame scene = {};

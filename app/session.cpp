@@ -19,6 +19,7 @@
 #include "graphics/scenario.h"
 #include "graphics/scene.h"
 #include "input/controllers.h"
+#include "app/force_feedback.h"
 #include "platform/plat_os.h"
 #include "platform/plat_perf.h"
 #include "platform/plat_script.h"
@@ -49,6 +50,7 @@ uint32_t LastFrameMs = 0;
 uint32_t FramesDone = 0;
 uint32_t FixedFrameMs = 0;
 uint32_t FrameLimit = 0;
+const char* ForceFeedbackLogPath = nullptr;
 
 static uint32_t LastTick = 0;         // ms tick at the start of the current frame
 static uint32_t PreviousFrameMs = 0;  // ms: duration of the previous frame
@@ -187,10 +189,16 @@ static void set_up_run() {
 
   // The drive log file and its network stream.
   open_drive_log();
+
+  // The wheel's force feedback and its log.
+  start_force_feedback(Cars[DriverSlot], ForceFeedbackLogPath);
 }
 
 // Everything load_session and set_up_run made, in reverse order.
 static void tear_down_session() {
+  // The wheel slack before anything else goes.
+  stop_force_feedback();
+
   // The drive log file, the profiles, the network stream.
   close_drive_log();
   release_profiles();
