@@ -3,12 +3,17 @@
 // line for every bad value.
 #include "app/config.h"
 #include "app/force_feedback.h"
+#include "platform/plat_haptic.h"
+#include "support/scripted_input.h"
 #include "support/temp_dir.h"
+#include "vehicle/car_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -98,6 +103,83 @@ TEST(ForceFeedbackSettings, DefaultsWithoutTheSection) {
   EXPECT_EQ(ForceFeedback.damper, 100.0f);
   EXPECT_EQ(ForceFeedback.centring, 100.0f);
   EXPECT_EQ(ForceFeedback.soft_lock, 100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A car at rest steered right: the torque is the centring spring alone,
+// -2 N m x 0.4 / 0.8 = -1 N m.
+CarState car_at_rest() {
+  CarState car;
+  std::memset(&car, 0, sizeof car);
+  car.steer = 0.4f;
+  return car;
+}
+
+// The scripted wheel opened by the controllers, its recording device offering
+// the given effects.
+struct RecordedWheel {
+  std::unique_ptr<ScriptedInput> input;
+  explicit RecordedWheel(uint32_t effects) {
+    plat_haptic_recorder_set_effects(effects);
+    input = std::make_unique<ScriptedInput>("frame 0 axis x 40000\n");
+    ForceFeedback = default_force_feedback_settings();
+  }
+  ~RecordedWheel() {
+    stop_force_feedback();
+    input.reset();
+    plat_haptic_recorder_set_effects(PLAT_HAPTIC_CONSTANT | PLAT_HAPTIC_SPRING | PLAT_HAPTIC_DAMPER |
+                                     PLAT_HAPTIC_GAIN | PLAT_HAPTIC_AUTOCENTRE);
+  }
+};
+
+// A frame longer than the effect lets the wheel go slack: the force after it
+// starts again from zero and fades in; the effect always lasts 100 ms.
+TEST(ForceFeedbackDevice, AFrameLongerThanTheEffectStartsTheFadeAgain) {
+  RecordedWheel wheel(PLAT_HAPTIC_CONSTANT | PLAT_HAPTIC_AUTOCENTRE);
+  const CarState car = car_at_rest();
+  ASSERT_TRUE(start_force_feedback(car, nullptr));
+  EXPECT_EQ(plat_haptic_recorded().autocentre, 0);
+  for (int i = 0; i < 120; i++) update_force_feedback(car, 0.2f, 0.01f, 10, false);
+  EXPECT_NEAR(plat_haptic_recorded().level, -0.1f, 1e-6f);  // -1 N m at 50 %: full force at 10 N m
+  EXPECT_EQ(plat_haptic_recorded().length_ms, ForceEffectLengthMs);
+  update_force_feedback(car, 0.2f, 0.01f, ForceEffectLengthMs + 1, false);
+  EXPECT_EQ(plat_haptic_recorded().level, 0.0f);
+  update_force_feedback(car, 0.2f, 0.01f, 10, false);
+  EXPECT_NEAR(plat_haptic_recorded().level, -0.1f * 0.01f, 1e-6f);
+  // Frozen: nothing, and then a new fade.
+  update_force_feedback(car, 0.2f, 0.01f, 10, true);
+  EXPECT_EQ(plat_haptic_recorded().level, 0.0f);
+  EXPECT_TRUE(plat_haptic_recorded().playing);
+  stop_force_feedback();
+  EXPECT_FALSE(plat_haptic_recorded().playing);
+}
+
+// A wheel without a constant force: a spring that pushes with the same force
+// at the wheel's position, and the damper.
+TEST(ForceFeedbackDevice, AWheelWithoutConstantForceGetsASpringAndADamper) {
+  RecordedWheel wheel(PLAT_HAPTIC_SPRING | PLAT_HAPTIC_DAMPER);
+  const CarState car = car_at_rest();
+  ASSERT_TRUE(start_force_feedback(car, nullptr));
+  for (int i = 0; i < 120; i++) update_force_feedback(car, 0.2f, 0.01f, 10, false);
+  const PlatHapticRecord r = plat_haptic_recorded();
+  EXPECT_NEAR(r.level, 0.1f / 0.2f, 1e-5f);  // level 0.1 toward the centre at 20 % of the travel
+  EXPECT_NEAR(r.damper, 0.3f, 1e-6f);
+  EXPECT_EQ(r.length_ms, ForceEffectLengthMs);
+}
+
+// Enable=0: the wheel's force feedback is left alone; the torque is still computed.
+TEST(ForceFeedbackDevice, EnableZeroLeavesTheWheelAlone) {
+  RecordedWheel wheel(PLAT_HAPTIC_CONSTANT);
+  ForceFeedback.enable = false;
+  const CarState car = car_at_rest();
+  const uint32_t before = plat_haptic_recorded().sends;
+  ASSERT_TRUE(start_force_feedback(car, nullptr));
+  for (int i = 0; i < 20; i++) update_force_feedback(car, 0.2f, 0.01f, 10, false);
+  EXPECT_EQ(plat_haptic_recorded().sends, before);
+  EXPECT_NEAR(LastForceFeedback.torque.total, -1.0f, 1e-5f);
 }
 
 }  // namespace
