@@ -4,6 +4,7 @@
 #include "app/camera.h"
 #include "app/commands.h"
 #include "app/config.h"
+#include "app/force_feedback.h"
 #include "app/hud.h"
 #include "app/session.h"
 #include "app/sound_cues.h"
@@ -15,7 +16,6 @@
 #include "graphics/effects_draw.h"
 #include "graphics/scene.h"
 #include "input/controllers.h"
-#include "app/force_feedback.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 

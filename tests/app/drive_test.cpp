@@ -64,11 +64,12 @@ std::vector<std::string> split(const std::string& text, const std::string& end) 
   return lines;
 }
 
-std::vector<std::string> fields(const std::string& line) {
+// The fields of one line: tab-separated (the drive log), or by separator.
+std::vector<std::string> fields(const std::string& line, char separator = '\t') {
   std::vector<std::string> f;
   std::stringstream in(line);
   std::string s;
-  while (std::getline(in, s, '\t')) f.push_back(s);
+  while (std::getline(in, s, separator)) f.push_back(s);
   return f;
 }
 
@@ -207,15 +208,6 @@ TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
   }
 }
 
-// Comma-separated fields of one CSV line.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::stringstream in(line);
-  std::string s;
-  while (std::getline(in, s, ',')) f.push_back(s);
-  return f;
-}
-
 // A scripted drive on the sample world with --ffb-log, frames of 10 ms: the
 // wheel turned right at rest (the centring spring alone, fading in over the
 // first second), then full accelerator straight, a slight right curve while
@@ -254,7 +246,7 @@ TEST(Drive, ForceFeedbackLogFollowsTheCarAndTheRecordingDeviceSawTheSameLevels) 
   };
   std::vector<Frame> f(1651);
   for (size_t k = 1; k <= 1650; k++) {
-    std::vector<std::string> v = csv_fields(lines[k]);
+    std::vector<std::string> v = fields(lines[k], ',');
     ASSERT_EQ(v.size(), 6u) << lines[k];
     EXPECT_EQ(std::stoll(v[0]), int64_t(10 * k)) << lines[k];
     EXPECT_EQ(v[5], "0") << lines[k];
@@ -320,7 +312,7 @@ TEST(Drive, ForceFeedbackLogFollowsTheCarAndTheRecordingDeviceSawTheSameLevels) 
   std::vector<std::string> events;
   size_t constants = 0;
   for (size_t i = 1; i < sent.size(); i++) {
-    std::vector<std::string> v = csv_fields(sent[i]);
+    std::vector<std::string> v = fields(sent[i], ',');
     ASSERT_EQ(v.size(), 5u) << sent[i];
     if (v[1] != "constant") {
       events.push_back(v[0] + " " + v[1]);
@@ -557,11 +549,13 @@ TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {
     World w;
     LoopbackRecorder recorder;
     w.set_config("Port=0", "Port=" + std::to_string(recorder.port));
+    // The scripted wheel, turned, has a recording device with force feedback.
+    w.write("s.txt", "frame 1 axis x 40000\n");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      std::string command = "cd '" + w.path + "' && exec " + DT_BIN_DIR +
-                            "/drivetest --headless --fixed-frame-ms 10 --frames 100000000 >out.txt 2>&1";
+      std::string command = "cd '" + w.path + "' && DRIVETEST_HAPTIC_LOG=haptic.csv exec " + DT_BIN_DIR +
+                            "/drivetest --headless --fixed-frame-ms 10 --frames 100000000 --script s.txt >out.txt 2>&1";
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -595,6 +589,12 @@ TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {
     std::vector<std::string> records = recorder.records();
     ASSERT_EQ(records.size(), lines.size() - 1);
     EXPECT_EQ(fields(records.back())[0], fields(lines.back())[0]);
+    // The wheel's force was stopped and its device closed.
+    std::string haptic = read_file_bytes(w.file("haptic.csv"));
+    EXPECT_NE(haptic.find(",constant,-0.0"), std::string::npos) << haptic.substr(0, 300);
+    ASSERT_GT(haptic.size(), 80u);
+    EXPECT_TRUE(std::regex_search(haptic.substr(haptic.size() - 80), std::regex(",stop,[^\n]*\n[0-9]+,close,[^\n]*\n$")))
+        << haptic.substr(haptic.size() - 80);
   }
 }
 
