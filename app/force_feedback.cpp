@@ -43,6 +43,7 @@ static bool Started = false;
 
 ForceLevel force_level(float torque, const ForceFeedbackSettings& settings, float fade) {
   const float raw = torque / FullScaleTorque * settings.strength / 100.0f;
+  if (!std::isfinite(raw)) return {0.0f, false};  // a car state gone bad moves no wheel
   ForceLevel out{raw, std::fabs(raw) > 1.0f};
   float magnitude = std::fmin(std::fabs(raw), 1.0f);
   // The minimum force lifts every force above a wheel's dead band; full stays full.
@@ -85,11 +86,15 @@ static void open_device(bool at_start) {
   }
   // Our forces replace the device's own centring spring while we drive it.
   const bool autocentre_off = plat_haptic_autocentre(0);
-  debug_printf("Force feedback: %s on \"%s\" (it has: %s), strength %g %% (full force at %g N m), autocentre %s\n",
+  char strength[80];
+  if (ForceFeedback.strength > 0.0f)
+    snprintf(strength, sizeof strength, "strength %g %% (full force at %g N m)", double(ForceFeedback.strength),
+             double(FullScaleTorque) * 100.0 / double(ForceFeedback.strength));
+  else
+    snprintf(strength, sizeof strength, "strength 0 %% (no force)");
+  debug_printf("Force feedback: %s on \"%s\" (it has: %s), %s, autocentre %s\n",
                Device == Output::Constant ? "constant force" : "spring and damper (no constant force)",
-               wheel->product_name, names, double(ForceFeedback.strength), double(FullScaleTorque) * 100.0 /
-               double(ForceFeedback.strength > 0.0f ? ForceFeedback.strength : 100.0f),
-               autocentre_off ? "off" : "not switchable");
+               wheel->product_name, names, strength, autocentre_off ? "off" : "not switchable");
 }
 
 bool start_force_feedback(const CarState& car, const char* log_path) {

@@ -8,6 +8,7 @@
 #include "platform/input_funnel.h"
 #include "platform/plat_os.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@ void plat_haptic_close() {
 }
 
 bool plat_haptic_constant(float level, uint32_t length_ms) {
+  if (std::isnan(level)) level = 0.0f;
   if (level > 1.0f) level = 1.0f;
   if (level < -1.0f) level = -1.0f;
   if (Open == HapticDevice::Backend) return backend_ops().haptic_constant(level, length_ms);
@@ -74,8 +76,9 @@ bool plat_haptic_constant(float level, uint32_t length_ms) {
 }
 
 bool plat_haptic_spring_damper(float spring, float damper, uint32_t length_ms) {
-  spring = spring < 0.0f ? 0.0f : spring > 1.0f ? 1.0f : spring;
-  damper = damper < 0.0f ? 0.0f : damper > 1.0f ? 1.0f : damper;
+  // NaN counts as none.
+  spring = spring > 0.0f ? (spring > 1.0f ? 1.0f : spring) : 0.0f;
+  damper = damper > 0.0f ? (damper > 1.0f ? 1.0f : damper) : 0.0f;
   if (Open == HapticDevice::Backend) return backend_ops().haptic_spring_damper(spring, damper, length_ms);
   if (Open != HapticDevice::Recorder || !(RecorderEffects & (PLAT_HAPTIC_SPRING | PLAT_HAPTIC_DAMPER))) return false;
   Record.sends++;

@@ -48,6 +48,8 @@ TEST(ForceLevel, StrengthClippingInversionMinimumForceAndFade) {
       {"minimum force leaves full at full", 5.0f, with(100, false, 10), 1.0f, 1.0f, false},
       {"minimum force grows in about zero", -0.05f, with(100, false, 10), 1.0f, -(0.1f * 0.5f + 0.9f * 0.01f), false},
       {"strength 0: nothing", 4.0f, with(0, false, 0), 1.0f, 0.0f, false},
+      {"a torque that is no number: nothing", NAN, with(100, false, 10), 1.0f, 0.0f, false},
+      {"an infinite torque: nothing", INFINITY, with(100, false, 0), 1.0f, 0.0f, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
