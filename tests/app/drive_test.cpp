@@ -331,6 +331,29 @@ TEST(Drive, ForceFeedbackLogFollowsTheCarAndTheRecordingDeviceSawTheSameLevels) 
   EXPECT_EQ(events, expected);
 }
 
+// Bad [ForceFeedback] values and an --ffb-log that cannot be written: one
+// line each, and the drive runs to its end with its log.
+TEST(Drive, BadForceFeedbackSettingsGiveOneLineEachAndTheDriveRuns) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("Config.ini", read_file_bytes(w.file("Config.ini")) +
+                            "\r\n[ForceFeedback]\r\nEnable=2\r\nStrength=abc\r\nMinForce=-1\r\nDamper=1e9\r\n");
+  w.write("s.txt", "frame 1 axis y 0\nframe 1 axis x 40000\n");
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --frames 100 --ffb-log no/such/folder/f.csv"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  const std::string out = read_file_bytes(w.file("out.txt"));
+  for (const char* line : {"Config.ini: [ForceFeedback] Enable=2 is out of range (0 ... 1), 1 used instead\n",
+                           "Config.ini: [ForceFeedback] Strength=abc is not a number, 50 used instead\n",
+                           "Config.ini: [ForceFeedback] MinForce=-1 is out of range (0 ... 50), 0 used instead\n",
+                           "Config.ini: [ForceFeedback] Damper=1e9 is out of range (0 ... 300), 300 used instead\n",
+                           "Force-feedback log \"no/such/folder/f.csv\" cannot be written: No such file or directory\n",
+                           "Force feedback: 0 of 100 frames clipped (0.0 %)\n"})
+    EXPECT_EQ(count_of(out, line), 1u) << line << out;
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(split(read_file_bytes(logs[0]), "\r\n").size(), 101u);
+}
+
 int free_port() {
   int port = 0;
   PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
