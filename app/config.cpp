@@ -1,6 +1,7 @@
 // Reads Config.ini and Strecken.ini (private-profile keys, each with a default)
 // into the drive settings, and the two lead-car profile files into their tables.
 #include "app/config.h"
+#include "app/force_feedback.h"
 
 #include <climits>
 #include <cstdio>
@@ -93,6 +94,23 @@ void read_session_settings() {
   AutoDist = ini_metres("Signs", "AutoDist", "0.0", 0.0, MaxGapMetres, config);
 }
 
+// [ForceFeedback]: shares in %, up to three times the built-in strengths.
+static const double MaxForceShare = 300.0;
+static const double MaxMinForce = 50.0;
+
+static void read_force_feedback_settings(const char* config) {
+  const char* s = "ForceFeedback";
+  ForceFeedbackSettings f = default_force_feedback_settings();
+  f.enable = ini_checked_int(s, "Enable", 1, 0, 1, config) != 0;
+  f.strength = ini_number(s, "Strength", "50", 0.0, MaxForceShare, config);
+  f.invert = ini_checked_int(s, "Invert", 0, 0, 1, config) != 0;
+  f.min_force = ini_number(s, "MinForce", "0", 0.0, MaxMinForce, config);
+  f.damper = ini_number(s, "Damper", "100", 0.0, MaxForceShare, config);
+  f.centring = ini_number(s, "CentringAtRest", "100", 0.0, MaxForceShare, config);
+  f.soft_lock = ini_number(s, "SoftLock", "100", 0.0, MaxForceShare, config);
+  ForceFeedback = f;
+}
+
 static void read_config_keys() {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);
@@ -108,6 +126,7 @@ static void read_config_keys() {
   AutoFollow = ini_switch("Signs", "AutoFuehr", config);
   ShowSpeedometer = ini_switch("Display", "Tacho", config);
   CameraMode = ini_checked_int("Display", "Camera", 0, 0, 2, config);
+  read_force_feedback_settings(config);
 }
 
 static void read_section_starts() {

@@ -4,6 +4,7 @@
 #include "app/camera.h"
 #include "app/commands.h"
 #include "app/config.h"
+#include "app/force_feedback.h"
 #include "app/hud.h"
 #include "app/session.h"
 #include "app/sound_cues.h"
@@ -14,6 +15,7 @@
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
 #include "graphics/scene.h"
+#include "input/controllers.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 
@@ -36,6 +38,8 @@ void run_frame() {
     simulation_step();
     update_follow_camera(ViewSlot);
   }
+  // The wheel's force from the state just reached; none while frozen.
+  update_force_feedback(Cars[DriverSlot], Controller.SteerAxis, FrameTime, LastFrameMs, FreeCameraOn);
   SimTime = elapsed_ms();
 
   SceneFrame scene = {};

@@ -18,6 +18,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen_text.h"
 #include "input/controllers.h"
+#include "app/force_feedback.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
@@ -122,6 +123,12 @@ void debug_top(const CarState& car) {
   snprintf(text, sizeof text, "LENK: %.2f", double(car.steer_target));
   line();
   snprintf(text, sizeof text, "KUP: %.1f", double(car.clutch));
+  line();
+  // The wheel's torque (N m, positive to the right), the level sent, and
+  // CLIP when the torque asked for more than the wheel's full force.
+  const ForceFeedbackFrame& ffb = LastForceFeedback;
+  snprintf(text, sizeof text, "FFB: %.2f NM %.2f%s", double(ffb.torque.total), double(ffb.level.level),
+           ffb.level.clipped ? " CLIP" : "");
   line();
 }
 

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   FrameLimit = options.frames;
+  ForceFeedbackLogPath = options.ffb_log;
   // From here on Ctrl+C and a terminate request end the drive cleanly.
   plat_catch_stop_signals();
   int status = run_program(pedal_on_slider);

@@ -22,7 +22,7 @@ static bool parse_count(const char* text, uint32_t max, uint32_t* out) {
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false, false};
+  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false, false, nullptr};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {
@@ -49,6 +49,12 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
         return false;
       }
       out->record_script = argv[++i];
+    } else if (strcmp(a, "--ffb-log") == 0) {
+      if (i + 1 >= argc || !argv[i + 1][0]) {
+        snprintf(error, size, "--ffb-log needs a file name");
+        return false;
+      }
+      out->ffb_log = argv[++i];
     } else if (strcmp(a, "--list-controllers") == 0) {
       out->list_controllers = true;
     } else if (strcmp(a, "--list-signs") == 0) {
@@ -92,7 +98,7 @@ bool check_headless_end(const ProgramOptions& options, bool script_presses_escap
 
 const char* program_usage() {
   return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--frames N]\n"
-         "                 [--audio-out FILE] [--record-script FILE]\n"
+         "                 [--audio-out FILE] [--record-script FILE] [--ffb-log FILE]\n"
          "       drivetest --list-controllers\n"
          "       drivetest --list-signs\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
@@ -102,6 +108,8 @@ const char* program_usage() {
          "  --frames N          end the drive after N frames, as if Escape were pressed\n"
          "  --audio-out FILE    also write the sound as played to a WAV file (48 kHz, 16-bit stereo)\n"
          "  --record-script FILE  write the drive's live input as a script that replays it\n"
+         "  --ffb-log FILE      write the wheel's force per frame as CSV (time_ms,steer_deg,speed_kmh,\n"
+         "                      torque_nm,level,clipped), with or without a force-feedback wheel\n"
          "  --list-controllers  list the input devices with their axes, show the wheel's raw\n"
          "                      axis values until Escape or Ctrl+C\n"
          "  --list-signs        load the scenario headless and print its signs (place on the\n"

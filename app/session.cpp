@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "app/crash_sounds.h"
 #include "app/drive_log.h"
+#include "app/force_feedback.h"
 #include "app/frame.h"
 #include "app/session_cars.h"
 #include "app/simulation.h"
@@ -49,6 +50,7 @@ uint32_t LastFrameMs = 0;
 uint32_t FramesDone = 0;
 uint32_t FixedFrameMs = 0;
 uint32_t FrameLimit = 0;
+const char* ForceFeedbackLogPath = nullptr;
 
 static uint32_t LastTick = 0;         // ms tick at the start of the current frame
 static uint32_t PreviousFrameMs = 0;  // ms: duration of the previous frame
@@ -222,10 +224,16 @@ static void set_up_run() {
 
   // The drive log file and its network stream.
   open_drive_log();
+
+  // The wheel's force feedback and its log.
+  start_force_feedback(Cars[DriverSlot], ForceFeedbackLogPath);
 }
 
 // Everything load_session and set_up_run made, in reverse order.
 static void tear_down_session() {
+  // The wheel slack before anything else goes.
+  stop_force_feedback();
+
   // The drive log file, the profiles, the network stream.
   close_drive_log();
   release_profiles();

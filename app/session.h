@@ -30,6 +30,8 @@ extern uint32_t FixedFrameMs;
 // Development option --frames: the drive ends after this many frames, as if
 // Escape were held at the poll of the last one; 0 = only Escape ends it.
 extern uint32_t FrameLimit;
+// Option --ffb-log: the force-feedback CSV file of the drive; null = none.
+extern const char* ForceFeedbackLogPath;
 
 // Smoothed frame time in seconds from this frame's duration d and the previous
 // one (ms): their sum as an unsigned 32-bit number times 0.0005, rounded once

@@ -29,6 +29,7 @@ static PlatDeviceInstance ControllerDevice;  // the one open now, or the one los
 static bool ControllerNamed = false;         // it matched [Controller] Device
 static bool ControllerLost = false;
 static uint32_t SeenDeviceChanges = 0;       // plat_input_device_changes() when last looked
+static uint32_t ControllerOpenings = 0;      // game controllers opened so far
 static PlatDeviceInstance PluggedDevices[64];
 
 // Watched keys: DirectInput key code and KeyFlags bit.
@@ -184,6 +185,7 @@ void init_controllers(bool pedal_on_slider) {
     HaveController = true;
     ControllerDevice = *controller;
     ControllerNamed = named_by_setting(*controller, Wheel);
+    ControllerOpenings++;
   }
   SeenDeviceChanges = plat_input_device_changes();
 }
@@ -217,6 +219,7 @@ static void find_lost_controller() {
   if (GameController < 0) return;
   ControllerDevice = PluggedDevices[i];
   ControllerLost = false;
+  ControllerOpenings++;
   debug_printf("Game controller \"%s\" is back\n", ControllerDevice.product_name);
 }
 
@@ -353,3 +356,5 @@ uint32_t keys_released() { return Controller.KeyFlagsChanged & ~Controller.KeyFl
 
 bool game_controller_open() { return HaveController; }
 bool game_controller_lost() { return ControllerLost; }
+const PlatDeviceInstance* game_controller_device() { return GameController >= 0 ? &ControllerDevice : nullptr; }
+uint32_t game_controller_openings() { return ControllerOpenings; }

@@ -104,6 +104,11 @@ uint32_t keys_released();
 // True when a game controller was opened at start-up, also while it is
 // unplugged (F5 switches InputMode only then).
 bool game_controller_open();
+// The game controller driving now (opened and not lost), null when none.
+const PlatDeviceInstance* game_controller_device();
+// Counts the openings of a game controller (at start-up and each time one is
+// back): when it changes, the controller is a newly opened device.
+uint32_t game_controller_openings();
 // True while that controller is unplugged (or its reads failed): the driving
 // axes rest in controller mode until a matching controller is plugged in again.
 bool game_controller_lost();

@@ -3,6 +3,7 @@
 
 #include "input/controllers.h"
 #include "platform/plat_console.h"
+#include "platform/plat_haptic.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,19 @@ static const char* const AxisLabels[PLAT_JOY_AXES] = {"X", "Y", "Z", "Rx", "Ry",
 
 // Prints the device list and the wheel chosen among it; -1 when there is none.
 static int show_devices(const PlatDeviceInstance* devices, int count) {
-  for (int i = 0; i < count; i++)
-    printf("#%i: %s (%s), %s, %i axes\n", i, devices[i].product_name, devices[i].instance_name,
+  for (int i = 0; i < count; i++) {
+    printf("#%i: %s (%s), %s, %i axes", i, devices[i].product_name, devices[i].instance_name,
            type_name(devices[i].dev_type), int(devices[i].axis_count));
+    // Force feedback is a game controller's: the mouse and keyboard say nothing.
+    const uint32_t type = devices[i].dev_type & 0xFF;
+    if (type != PLAT_DEVICE_MOUSE && type != PLAT_DEVICE_KEYBOARD) {
+      char names[128];
+      plat_haptic_effect_names(devices[i].haptic_effects, names, sizeof names);
+      if (devices[i].haptic_effects) printf(", force feedback: %s", names);
+      else printf(", no force feedback");
+    }
+    printf("\n");
+  }
   int wheel = choose_wheel(devices, count, Wheel);
   if (wheel < 0)
     printf("No wheel: no joystick, gamepad or wheel has the steering axis %i. Escape or Ctrl+C ends.\n",

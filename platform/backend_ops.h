@@ -35,6 +35,17 @@ struct PlatBackendOps {
   bool (*open_joystick)(const uint8_t instance_guid[16]);
   void (*close_joystick)();
 
+  // Force feedback of the open game controller (plat_haptic.h): open
+  // (its PLAT_HAPTIC_... effects; 0 with the reason when it has none), close,
+  // the constant force, the spring-and-damper fallback, stop, the device's
+  // own centring. Closing the controller closes its force feedback first.
+  uint32_t (*haptic_open)(char* error, size_t size);
+  void (*haptic_close)();
+  bool (*haptic_constant)(float level, uint32_t length_ms);
+  bool (*haptic_spring_damper)(float spring, float damper, uint32_t length_ms);
+  void (*haptic_stop)();
+  bool (*haptic_autocentre)(int percent);
+
   // The sound device that plays the stream buffer (audio_internal.h): open
   // (false with the reason), close, the start of playback at the clock's
   // now_ms, and the guard around every touch of the buffer or its cursor

@@ -6,6 +6,7 @@
 
 #include "platform/input_funnel.h"
 #include "platform/backend_ops.h"
+#include "platform/plat_haptic.h"
 #include "platform/plat_window.h"
 
 #include <cstdio>
@@ -95,12 +96,17 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   if (n < max) n += backend_ops().enum_joysticks(out + n, max - n);
   if (n < max && plat_script_moves_controller() && plat_script_controller_plugged()) {
     make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
+    out[n].haptic_effects = plat_haptic_recorder_effects();
     out[n++].axis_count = PLAT_JOY_AXES;
   }
   return n;
 }
 
 static bool valid_identity(const uint8_t guid[16]) { return memcmp(guid + 12, IdentityTag, 4) == 0; }
+
+bool plat_funnel_scripted_identity(const uint8_t instance_guid[16]) {
+  return valid_identity(instance_guid) && instance_guid[0] == KIND_SCRIPTED_CONTROLLER;
+}
 
 static bool is_controller(uint8_t kind) { return kind == KIND_DEVICE_JOYSTICK || kind == KIND_SCRIPTED_CONTROLLER; }
 
@@ -142,6 +148,8 @@ static OpenDevice* device_at(PlatInputDevice device) {
 void plat_input_close(PlatInputDevice device) {
   OpenDevice* d = device_at(device);
   if (!d) return;
+  // A controller's force feedback goes before the controller.
+  if (is_controller(d->kind)) plat_haptic_close();
   if (d->kind == KIND_DEVICE_JOYSTICK) backend_ops().close_joystick();
   *d = OpenDevice{};
 }

@@ -35,6 +35,12 @@ void plat_funnel_invalidate();
 // the script events that are due.
 void plat_funnel_pump();
 
+// True for the instance identity of the scripted controller (its force
+// feedback is the recording device).
+bool plat_funnel_scripted_identity(const uint8_t instance_guid[16]);
+// The effects the recording device offers (haptic.cpp).
+uint32_t plat_haptic_recorder_effects();
+
 // Virtual-key code of a DirectInput key code (0 when the key has none).
 int plat_vk_from_dik(int dik);
 

@@ -24,6 +24,7 @@ struct PlatDeviceInstance {
   uint8_t product_guid[16];   // the maker's product identity where known, else zero
   uint32_t dev_type;          // low byte: PLAT_DEVICE_...
   int32_t axis_count;         // axes the device reports (game controllers; 0 for mouse and keyboard)
+  uint32_t haptic_effects;    // force feedback it offers: PLAT_HAPTIC_... bits (plat_haptic.h), 0 none
   char instance_name[260];    // zero-terminated
   char product_name[260];     // zero-terminated
 };

@@ -5,6 +5,8 @@
 #include "platform/gfx_internal.h"
 #include "platform/headless/headless_backend.h"
 
+#include <cstdio>
+
 namespace {
 
 bool window_create(const char*, int, int, int, int) {
@@ -24,6 +26,18 @@ void input_destroy() {}
 int enum_joysticks(PlatDeviceInstance*, int) { return 0; }
 bool open_joystick(const uint8_t[16]) { return false; }  // nothing was listed to open
 void close_joystick() {}
+
+// No real wheel, so no force feedback of its own (the scripted wheel's
+// recording device is common to both backends).
+uint32_t haptic_open(char* error, size_t size) {
+  if (error && size) snprintf(error, size, "no device");
+  return 0;
+}
+void haptic_close() {}
+bool haptic_constant(float, uint32_t) { return false; }
+bool haptic_spring_damper(float, float, uint32_t) { return false; }
+void haptic_stop() {}
+bool haptic_autocentre(int) { return false; }
 
 bool audio_open(char* error, size_t size) {
   if (error && size) error[0] = 0;
@@ -46,6 +60,12 @@ const PlatBackendOps HeadlessBackendOps = {
     enum_joysticks,
     open_joystick,
     close_joystick,
+    haptic_open,
+    haptic_close,
+    haptic_constant,
+    haptic_spring_damper,
+    haptic_stop,
+    haptic_autocentre,
     audio_open,
     audio_close,
     plat_headless_audio_start,

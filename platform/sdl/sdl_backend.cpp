@@ -23,6 +23,12 @@ const PlatBackendOps SdlBackendOps = {
     plat_sdl_enum_joysticks,
     plat_sdl_open_joystick,
     plat_sdl_close_joystick,
+    plat_sdl_haptic_open,
+    plat_sdl_haptic_close,
+    plat_sdl_haptic_constant,
+    plat_sdl_haptic_spring_damper,
+    plat_sdl_haptic_stop,
+    plat_sdl_haptic_autocentre,
     plat_sdl_audio_open,
     plat_sdl_audio_close,
     no_audio_start,  // SDL's callback plays from the cursor as soon as Playing is set

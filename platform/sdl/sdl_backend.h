@@ -32,6 +32,22 @@ bool plat_sdl_open_joystick(const uint8_t instance_guid[16]);
 void plat_sdl_close_joystick();
 // SDL instance id of the opened joystick, -1 when none is open.
 int32_t plat_sdl_joystick_instance();
+// The opened joystick, null when none is open (sdl_haptic.cpp opens its
+// force feedback from it).
+struct _SDL_Joystick* plat_sdl_joystick_handle();
+
+// Force feedback of the opened joystick through SDL's haptic API
+// (sdl_haptic.cpp): the backend table's haptic entries. The effects a
+// joystick index offers (0 none) serve the device list.
+void plat_sdl_haptic_start();  // with the joystick subsystem; a failure leaves force feedback out
+void plat_sdl_haptic_quit();
+uint32_t plat_sdl_haptic_effects(struct _SDL_Joystick* joystick);
+uint32_t plat_sdl_haptic_open(char* error, size_t size);
+void plat_sdl_haptic_close();
+bool plat_sdl_haptic_constant(float level, uint32_t length_ms);
+bool plat_sdl_haptic_spring_damper(float spring, float damper, uint32_t length_ms);
+void plat_sdl_haptic_stop();
+bool plat_sdl_haptic_autocentre(int percent);
 
 // The sound device (sdl_audio.cpp). While the device is locked its callback
 // does not run.

@@ -23,11 +23,13 @@ bool plat_sdl_input_create(char* error_name, size_t size) {
     return false;
   }
   Started = true;
+  plat_sdl_haptic_start();
   return true;
 }
 
 void plat_sdl_input_destroy() {
   plat_sdl_close_joystick();
+  plat_sdl_haptic_quit();
   if (Started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   Started = false;
 }
@@ -60,6 +62,7 @@ int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
     // The axis count needs the device open for a moment.
     SDL_Joystick* probe = SDL_JoystickOpen(i);
     d->axis_count = probe ? SDL_JoystickNumAxes(probe) : 0;
+    d->haptic_effects = plat_sdl_haptic_effects(probe);
     if (probe) SDL_JoystickClose(probe);
     const char* name = SDL_JoystickNameForIndex(i);
     snprintf(d->product_name, sizeof d->product_name, "%s", name ? name : "");
@@ -88,8 +91,12 @@ bool plat_sdl_open_joystick(const uint8_t instance_guid[16]) {
 }
 
 void plat_sdl_close_joystick() {
+  // Its force feedback first: closed after the joystick, SDL may lose it.
+  plat_sdl_haptic_close();
   if (Joystick) SDL_JoystickClose(Joystick);
   Joystick = nullptr;
 }
+
+SDL_Joystick* plat_sdl_joystick_handle() { return Joystick; }
 
 int32_t plat_sdl_joystick_instance() { return Joystick ? SDL_JoystickInstanceID(Joystick) : -1; }

@@ -64,11 +64,12 @@ std::vector<std::string> split(const std::string& text, const std::string& end) 
   return lines;
 }
 
-std::vector<std::string> fields(const std::string& line) {
+// The fields of one line: tab-separated (the drive log), or by separator.
+std::vector<std::string> fields(const std::string& line, char separator = '\t') {
   std::vector<std::string> f;
   std::stringstream in(line);
   std::string s;
-  while (std::getline(in, s, '\t')) f.push_back(s);
+  while (std::getline(in, s, separator)) f.push_back(s);
   return f;
 }
 
@@ -207,6 +208,152 @@ TEST(Drive, AWheelUnpluggedMidDriveRestsAndDrivesAgainWhenPluggedBack) {
   }
 }
 
+// A scripted drive on the sample world with --ffb-log, frames of 10 ms: the
+// wheel turned right at rest (the centring spring alone, fading in over the
+// first second), then full accelerator straight, a slight right curve while
+// the speed grows, more steering at the speed limit, straight again, left,
+// the free camera for half a second, the wheel unplugged for a second and
+// plugged back. The log holds one line per frame and the scripted wheel's
+// recording device saw the same levels.
+TEST(Drive, ForceFeedbackLogFollowsTheCarAndTheRecordingDeviceSawTheSameLevels) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("s.txt",
+          "frame 1 axis x 40000\n"
+          "frame 150 axis x 32768\nframe 150 axis y 0\n"
+          "frame 300 axis x 34768\n"
+          "frame 700 axis x 36768\n"
+          "frame 900 axis x 32768\n"
+          "frame 1050 axis x 30768\n"
+          "frame 1200 keydown 0x2F\nframe 1201 keyup 0x2F\n"  // V: the free camera freezes the drive
+          "frame 1250 keydown 0x2F\nframe 1251 keyup 0x2F\n"
+          "frame 1350 unplug\n"
+          "frame 1450 plug\nframe 1450 axis y 0\nframe 1450 axis x 30768\n"
+          "frame 1650 keydown 0x01\n");
+  const std::string env = "DRIVETEST_HAPTIC_LOG='" + w.file("haptic.csv") + "' ";
+  std::string command = "cd '" + w.path + "' && " + env + DT_BIN_DIR +
+                        "/drivetest --headless --fixed-frame-ms 10 --script s.txt --ffb-log ffb.csv >out.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file_bytes(w.file("out.txt"));
+  const std::string out = read_file_bytes(w.file("out.txt"));
+  EXPECT_EQ(count_of(out, "Force feedback: constant force on \"Scripted Wheel\""), 2u) << out;  // start, back
+  EXPECT_NE(out.find("Force feedback: 0 of 1500 frames clipped (0.0 %)\n"), std::string::npos) << out;
+
+  std::vector<std::string> lines = split(read_file_bytes(w.file("ffb.csv")), "\n");
+  ASSERT_EQ(lines.size(), 1651u);
+  EXPECT_EQ(lines[0], "time_ms,steer_deg,speed_kmh,torque_nm,level,clipped");
+  struct Frame {
+    double steer, speed, torque, level;
+  };
+  std::vector<Frame> f(1651);
+  for (size_t k = 1; k <= 1650; k++) {
+    std::vector<std::string> v = fields(lines[k], ',');
+    ASSERT_EQ(v.size(), 6u) << lines[k];
+    EXPECT_EQ(std::stoll(v[0]), int64_t(10 * k)) << lines[k];
+    EXPECT_EQ(v[5], "0") << lines[k];
+    f[k] = {std::stod(v[1]), std::stod(v[2]), std::stod(v[3]), std::stod(v[4])};
+  }
+  auto mean_torque = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t k = from; k < to; k++) sum += f[k].torque;
+    return sum / double(to - from);
+  };
+
+  // The level is the torque at strength 50 % (full force at 10 N m) times the
+  // fade: in over 100 frames from the start, after the free camera and after
+  // the wheel is back; none while frozen or unplugged.
+  for (size_t k = 1; k <= 1650; k++) {
+    double fade = 1.0;
+    if ((k >= 1200 && k < 1250) || (k >= 1350 && k < 1450)) fade = 0.0;
+    else if (k < 100) fade = double(k) / 100.0;
+    else if (k >= 1250 && k < 1350) fade = std::min(1.0, double(k - 1249) / 100.0);
+    else if (k >= 1450) fade = std::min(1.0, double(k - 1449) / 100.0);
+    EXPECT_NEAR(f[k].level, f[k].torque / 10.0 * fade, 2e-4) << lines[k];
+    if (fade == 0.0) {
+      EXPECT_EQ(f[k].level, 0.0) << lines[k];
+    }
+  }
+  // At rest, steered right: the centring spring alone, against the steering.
+  for (size_t k = 20; k < 150; k++) {
+    EXPECT_GT(f[k].steer, 5.0) << lines[k];
+    EXPECT_NEAR(f[k].torque, mean_torque(20, 150), 0.01) << lines[k];
+  }
+  EXPECT_LT(mean_torque(20, 150), -0.2);
+  // Straight ahead: no torque.
+  for (size_t k = 170; k < 300; k++) EXPECT_EQ(f[k].torque, 0.0) << lines[k];
+  for (size_t k = 1000; k < 1050; k++) EXPECT_NEAR(f[k].torque, 0.0, 0.05) << lines[k];
+  // The slight right curve: against the steering, heavier as the speed grows.
+  const struct {
+    size_t from, to;
+  } faster[] = {{320, 400}, {500, 560}, {620, 700}};
+  double previous = 0.0;
+  for (const auto& span : faster) {
+    const double t = mean_torque(span.from, span.to);
+    EXPECT_LT(t, previous) << "frames " << span.from << " ... " << span.to;
+    EXPECT_GT(f[span.to].speed, f[span.from].speed - 0.5);
+    EXPECT_GT(f[span.from].steer, 0.5);
+    previous = t;
+  }
+  EXPECT_GT(f[620].speed, f[320].speed + 20.0);
+  // More steering at the same speed: heavier still.
+  EXPECT_LT(mean_torque(750, 900), 1.5 * mean_torque(620, 700));
+  EXPECT_NEAR(f[750].speed, f[650].speed, 1.0);
+  // Left: the torque turns to the right.
+  for (size_t k = 1080; k < 1200; k++) {
+    EXPECT_LT(f[k].steer, -0.5) << lines[k];
+    EXPECT_GT(f[k].torque, 0.5) << lines[k];
+  }
+
+  // The recording device: one constant force of 100 ms per frame the wheel
+  // was there, with the level logged; closed from the unplugging frame until
+  // the plugging frame; stopped at the end.
+  std::vector<std::string> sent = split(read_file_bytes(w.file("haptic.csv")), "\n");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], "time_ms,effect,level,damper,length_ms");
+  std::vector<std::string> events;
+  size_t constants = 0;
+  for (size_t i = 1; i < sent.size(); i++) {
+    std::vector<std::string> v = fields(sent[i], ',');
+    ASSERT_EQ(v.size(), 5u) << sent[i];
+    if (v[1] != "constant") {
+      events.push_back(v[0] + " " + v[1]);
+      continue;
+    }
+    const size_t k = size_t(std::stoll(v[0]) / 10);
+    ASSERT_TRUE(k >= 1 && k <= 1650) << sent[i];
+    EXPECT_FALSE(k >= 1350 && k < 1450) << sent[i];
+    EXPECT_NEAR(std::stod(v[2]), f[k].level, 1.5e-4) << sent[i] << " / " << lines[k];
+    EXPECT_EQ(v[4], "100") << sent[i];
+    constants++;
+  }
+  EXPECT_EQ(constants, 1550u);
+  const std::vector<std::string> expected = {"0 open",      "0 autocentre",      "13500 close", "14500 open",
+                                             "14500 autocentre", "16500 stop", "16500 close"};
+  EXPECT_EQ(events, expected);
+}
+
+// Bad [ForceFeedback] values and an --ffb-log that cannot be written: one
+// line each, and the drive runs to its end with its log.
+TEST(Drive, BadForceFeedbackSettingsGiveOneLineEachAndTheDriveRuns) {
+  ASSERT_FALSE(sample_world().empty());
+  World w;
+  w.write("Config.ini", read_file_bytes(w.file("Config.ini")) +
+                            "\r\n[ForceFeedback]\r\nEnable=2\r\nStrength=abc\r\nMinForce=-1\r\nDamper=1e9\r\n");
+  w.write("s.txt", "frame 1 axis y 0\nframe 1 axis x 40000\n");
+  ASSERT_EQ(w.run("--headless --fixed-frame-ms 10 --script s.txt --frames 100 --ffb-log no/such/folder/f.csv"), 0)
+      << read_file_bytes(w.file("out.txt"));
+  const std::string out = read_file_bytes(w.file("out.txt"));
+  for (const char* line : {"Config.ini: [ForceFeedback] Enable=2 is out of range (0 ... 1), 1 used instead\n",
+                           "Config.ini: [ForceFeedback] Strength=abc is not a number, 50 used instead\n",
+                           "Config.ini: [ForceFeedback] MinForce=-1 is out of range (0 ... 50), 0 used instead\n",
+                           "Config.ini: [ForceFeedback] Damper=1e9 is out of range (0 ... 300), 300 used instead\n",
+                           "Force-feedback log \"no/such/folder/f.csv\" cannot be written: No such file or directory\n",
+                           "Force feedback: 0 of 100 frames clipped (0.0 %)\n"})
+    EXPECT_EQ(count_of(out, line), 1u) << line << out;
+  std::vector<std::string> logs = w.logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(split(read_file_bytes(logs[0]), "\r\n").size(), 101u);
+}
+
 int free_port() {
   int port = 0;
   PlatSocket s = plat_net_listen("127.0.0.1", 0, &port);
@@ -264,7 +411,7 @@ TEST(Drive, ListControllersShowsTheDevicesAndTheWheelsRawAxes) {
   std::string out = read_file_bytes(dir.file("out.txt"));
   EXPECT_NE(out.find("#0: Mouse (Mouse), mouse, 0 axes\n"), std::string::npos) << out;
   EXPECT_NE(out.find("#1: Keyboard (Keyboard), keyboard, 0 axes\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes, force feedback: constant force, spring, damper, gain, autocentre\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Wheel: #2 Scripted Wheel."), std::string::npos) << out;
   EXPECT_NE(out.find("\rX  1234  Y 65535  Z 32768  Rx 32768  Ry 32768  Rz 32768  S1 32768  S2 32768"), std::string::npos)
       << out;
@@ -281,7 +428,8 @@ TEST(Drive, ListControllersShowsDevicesAsTheyGoAndCome) {
   int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::string out = read_file_bytes(dir.file("out.txt"));
-  const std::string wheel = "#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes\nWheel: #2 Scripted Wheel.";
+  const std::string wheel =
+      "#2: Scripted Wheel (Scripted Wheel), wheel, 8 axes, force feedback: constant force, spring, damper, gain, autocentre\nWheel: #2 Scripted Wheel.";
   size_t first = out.find(wheel);
   size_t gone = out.find("\nDevices changed:\n#0: Mouse (Mouse), mouse, 0 axes\n#1: Keyboard (Keyboard), keyboard, 0 axes\n"
                          "No wheel: ", first);
@@ -504,11 +652,13 @@ TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {
     World w;
     LoopbackRecorder recorder;
     w.set_config("Port=0", "Port=" + std::to_string(recorder.port));
+    // The scripted wheel, turned, has a recording device with force feedback.
+    w.write("s.txt", "frame 1 axis x 40000\n");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      std::string command = "cd '" + w.path + "' && exec " + DT_BIN_DIR +
-                            "/drivetest --headless --fixed-frame-ms 10 --frames 100000000 >out.txt 2>&1";
+      std::string command = "cd '" + w.path + "' && DRIVETEST_HAPTIC_LOG=haptic.csv exec " + DT_BIN_DIR +
+                            "/drivetest --headless --fixed-frame-ms 10 --frames 100000000 --script s.txt >out.txt 2>&1";
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -542,6 +692,12 @@ TEST(DriveLogProgram, AStopSignalEndsTheDriveCleanly) {
     std::vector<std::string> records = recorder.records();
     ASSERT_EQ(records.size(), lines.size() - 1);
     EXPECT_EQ(fields(records.back())[0], fields(lines.back())[0]);
+    // The wheel's force was stopped and its device closed.
+    std::string haptic = read_file_bytes(w.file("haptic.csv"));
+    EXPECT_NE(haptic.find(",constant,-0.0"), std::string::npos) << haptic.substr(0, 300);
+    ASSERT_GT(haptic.size(), 80u);
+    EXPECT_TRUE(std::regex_search(haptic.substr(haptic.size() - 80), std::regex(",stop,[^\n]*\n[0-9]+,close,[^\n]*\n$")))
+        << haptic.substr(haptic.size() - 80);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/config.h"
 #include "app/drive_log.h"
+#include "app/force_feedback.h"
 #include "app/frame.h"
 #include "app/hud.h"
 #include "app/session.h"
@@ -152,8 +153,12 @@ std::string describe(const std::vector<ScreenLine>& lines) {
 TEST_F(HudTest, EveryOverlayDrawsItsLinesInOrderWithTheirPlacesAndColours) {
   MarkerShowTime = 4.0f;
   DebugTextOn = AccelTestOn = EditorOn = true;
+  LastForceFeedback = {};
+  LastForceFeedback.torque.total = -12.5f;
+  LastForceFeedback.level = {-1.0f, true};
   std::vector<ScreenLine> lines = hud();
-  ASSERT_EQ(lines.size(), 4u + 7u + 11u + 5u + 33u) << describe(lines);
+  LastForceFeedback = {};
+  ASSERT_EQ(lines.size(), 4u + 7u + 12u + 5u + 33u) << describe(lines);
 
   // Dial and needle first; both from Tacho1.tga.
   EXPECT_EQ(lines[1].kind, ScreenDrawKind::Other);
@@ -184,6 +189,7 @@ TEST_F(HudTest, EveryOverlayDrawsItsLinesInOrderWithTheirPlacesAndColours) {
       text(4, 116, "QB: 1.00 LB: -0.50"),
       text(4, 130, "LENK: -0.30"),
       text(4, 144, "KUP: 0.9"),
+      text(4, 158, "FFB: -12.50 NM -1.00 CLIP"),
       text(4, 4, "TIME: 12.35"),
       text(4, 18, "0-100: 8.50 SEK"),
       text(4, 32, "0-200: 21.25 SEK"),
@@ -191,13 +197,13 @@ TEST_F(HudTest, EveryOverlayDrawsItsLinesInOrderWithTheirPlacesAndColours) {
       text(4, 60, "SPD40S: 187.50 KM/H"),
   };
   std::vector<ScreenLine> got = {lines[0]};
-  got.insert(got.end(), lines.begin() + 3, lines.begin() + 3 + 24);
+  got.insert(got.end(), lines.begin() + 3, lines.begin() + 3 + 25);
   EXPECT_EQ(describe(got), describe(want));
 
   // The editor comes last: 33 lines 12 pixels apart, upper-cased, the
   // selected one green and the others grey.
   for (int32_t i = 0; i < 33; i++) {
-    const ScreenLine& l = lines[27 + size_t(i)];
+    const ScreenLine& l = lines[28 + size_t(i)];
     SCOPED_TRACE(l.text);
     char number[8];
     snprintf(number, sizeof number, "#%02d ", i);
@@ -207,9 +213,9 @@ TEST_F(HudTest, EveryOverlayDrawsItsLinesInOrderWithTheirPlacesAndColours) {
     EXPECT_EQ(l.y, 4.0f + 12.0f * float(i));
     EXPECT_EQ(l.colour, i == 8 ? 0x00FF00u : 0x808080u);
   }
-  EXPECT_EQ(lines[27 + 8].text, "#08      GRIP: 1.0500");
-  EXPECT_EQ(lines[27 + 10].text, "#10     MASSE: 1250.0000");
-  EXPECT_EQ(lines[27 + 31].text, "#31   ANTRIEB: 1");
+  EXPECT_EQ(lines[28 + 8].text, "#08      GRIP: 1.0500");
+  EXPECT_EQ(lines[28 + 10].text, "#10     MASSE: 1250.0000");
+  EXPECT_EQ(lines[28 + 31].text, "#31   ANTRIEB: 1");
   // Showing the list steps nothing.
   EXPECT_EQ(spec.Grip, 1.05f);
 }
@@ -313,7 +319,7 @@ TEST_F(HudTest, ValuesThatDoNotFitAnIntegerAreClampedAndAMissingTrackPointReadsZ
   FrameTime = 0.0f;  // 1 / 0
   ViewCursor.index = 99;  // beyond the track
   std::vector<ScreenLine> lines = hud();
-  ASSERT_EQ(lines.size(), 3u + 7u + 11u);
+  ASSERT_EQ(lines.size(), 3u + 7u + 12u);
   EXPECT_EQ(lines[4].text, "G 3 (2147483647)");
   EXPECT_EQ(lines[5].text, "FPS 2147483647");
   EXPECT_EQ(lines[7].text, "TRIS: 123456 2147483647 KPS");
