@@ -11,10 +11,7 @@ import pytest
 
 from conftest import SOURCE, log_text, straight_drive
 from drivereport import cli
-from drivereport.analysis import QUALITY_DOCS
-from drivereport.following import FOLLOWING_METRICS
-from drivereport.lanechange import SIGN_DOCS
-from drivereport.metrics import METRICS
+from drivereport import registry
 
 BIN = os.environ.get("DT_BIN_DIR", os.path.join(SOURCE, "build", "release"))
 DRIVETEST = os.path.join(BIN, "drivetest")
@@ -25,13 +22,16 @@ needs_programs = pytest.mark.skipif("DT_BIN_DIR" not in os.environ and not os.ac
                                     reason=f"drivetest and worldgen not built in {BIN} (set DT_BIN_DIR)")
 
 
-def test_every_metric_is_defined_in_the_readme():
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    section = readme[readme.index("## Analysing drives"):]
-    names = list(METRICS) + list(FOLLOWING_METRICS) + list(SIGN_DOCS) + list(QUALITY_DOCS)
-    missing = [n for n in names if f"`{n}`" not in section]
-    assert not missing
+ANALYSIS_PAGE = os.path.join(SOURCE, "docs", "analysis.md")
+
+
+def test_the_manual_has_the_registry_table():
+    """The analysis manual's metric table is the registry's, word for word
+    (python3 -c 'from drivereport import registry; print(registry.markdown_table())'
+    in tools/ prints it)."""
+    with open(ANALYSIS_PAGE, encoding="utf-8") as f:
+        page = f.read()
+    assert registry.markdown_table() in page
 
 
 @pytest.fixture(scope="module")
