@@ -14,6 +14,7 @@ struct ProgramOptions {
   const char* record_script;  // --record-script FILE: the drive's live input as a script; nullptr = none
   bool list_controllers;    // --list-controllers: list the devices, show the wheel's raw axes, exit
   bool list_signs;          // --list-signs: the scenario's signs, track and settings as CSV, exit
+  const char* scenario;     // --scenario NAME: the scenario instead of Config.ini's; nullptr = Config.ini's
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

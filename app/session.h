@@ -41,5 +41,7 @@ float smoothed_frame_time(uint32_t d, uint32_t previous);
 void run_session(const SessionRequest& request);
 // The main loop alone: frame clock (the previous duration starts at 20 ms),
 // controller poll, Escape, the frame. Runs while Running; Escape held at a
-// poll (or the poll of frame FrameLimit) ends the loop after that frame completes.
+// poll (or the poll of frame FrameLimit) ends the loop after that frame completes;
+// so does the frame in which the driver's car passes the end of an open road
+// (with the line "End of the road at X m: the drive ends", X the track length).
 void run_main_loop();

@@ -105,6 +105,7 @@ TEST(DriveLog, GapWrapsByHalfTheTrackLength) {
       {"lead just across the start line", 30, 9950, 10000, 45, 3.5f},
       {"driver just across, lead before it", 9990, 20, 10000, 45, -7.5f},
       {"lead behind by more than half a lap counts ahead", 1000, 7000, 10000, 0, 400.0f},
+      {"an open road (length 0) has no lap to wrap by", 9000, 500, 0, 45, 845.5f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
