@@ -145,7 +145,7 @@ def stretch_scopes(values: np.ndarray, scope: str, each_always: bool,
 def analyse_drive(name: str, log: DriveLog, world: World, p: Params, participant: str = "",
                   condition: str = "", rois=None) -> DriveResult:
     """rois: the regions of interest (roi.Region list), or None."""
-    f = derive_columns(log, world.track_length, world.track_closed)
+    f = derive_columns(log, world.lap_length, world.track_closed)
     # Filtered once over each continuous piece; the scopes take their share.
     f["steer_f"] = filtered_per_piece(f, "steer", p.reversal_filter_hz)
     if log.has_gap:
@@ -157,7 +157,7 @@ def analyse_drive(name: str, log: DriveLog, world: World, p: Params, participant
         r.rows.append((WHOLE, "", metric, value, registry.unit(metric)))
     # The simulator draws no signs in a lead-car drive.
     shown = not log.has_gap
-    r.signs, r.paths = lanechange.sign_events(f, world.signs, p, shown, world.track_length, world.track_closed)
+    r.signs, r.paths = lanechange.sign_events(f, world.signs, p, shown, world.lap_length, world.track_closed)
     r.course = lct.course_of(r.paths if shown else [], f["lat"].to_numpy())
     if len(r.course):
         f["x_norm"] = lct.normative_course(f["dist_u"].to_numpy(), r.course, p.lct_start_m, p.lct_length_m)

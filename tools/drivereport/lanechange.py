@@ -50,7 +50,7 @@ def lateral_speed(lat: np.ndarray, t: np.ndarray) -> np.ndarray:
 
 
 
-def next_sign_gaps(distances: np.ndarray, track_length: float, closed: bool) -> np.ndarray:
+def next_sign_gaps(distances: np.ndarray, lap_length: float, closed: bool) -> np.ndarray:
     """For each sign, the distance along the track to the next lane sign ahead
     (around the lap on a closed track; infinite after the last on an open road)."""
     order = np.argsort(distances, kind="stable")
@@ -59,13 +59,13 @@ def next_sign_gaps(distances: np.ndarray, track_length: float, closed: bool) -> 
     if len(d) > 1:
         ahead[:-1] = np.diff(d)
     if closed and len(d):
-        ahead[-1] = d[0] + track_length - d[-1]
+        ahead[-1] = d[0] + lap_length - d[-1]
     out = np.empty(len(d))
     out[order] = ahead
     return np.where(out > 0, out, np.inf)
 
 
-def find_passes(f: pd.DataFrame, signs: pd.DataFrame, p: Params, track_length: float,
+def find_passes(f: pd.DataFrame, signs: pd.DataFrame, p: Params, lap_length: float,
                 closed: bool) -> list[dict]:
     """Every pass of a lane sign, in drive order: one stretch of driving with
     no position jump runs from at or before the sign's readable point to the
@@ -81,8 +81,8 @@ def find_passes(f: pd.DataFrame, signs: pd.DataFrame, p: Params, track_length: f
     starts = np.flatnonzero(np.concatenate([[True], pj[1:]]))
     ends = np.concatenate([starts[1:], [len(f)]])
     s_all = lane_signs["distance_m"].to_numpy(float)
-    to_next = next_sign_gaps(s_all, track_length, closed)
-    wrap = closed and track_length > 0
+    to_next = next_sign_gaps(s_all, lap_length, closed)
+    wrap = closed and lap_length > 0
     passes = []
     for a, b in zip(starts, ends):
         if b - a < 2:
@@ -91,9 +91,9 @@ def find_passes(f: pd.DataFrame, signs: pd.DataFrame, p: Params, track_length: f
         reach = np.maximum.accumulate(du[a:b])
         for sign, s, gap in zip(lane_signs.itertuples(index=False), s_all, to_next):
             if wrap:
-                laps = range(int(np.ceil((du[a] + p.view_dist_m - s) / track_length)),
-                             int(np.floor((reach[-1] - s) / track_length)) + 1)
-                places = [(s + k * track_length - p.view_dist_m, s + k * track_length) for k in laps]
+                laps = range(int(np.ceil((du[a] + p.view_dist_m - s) / lap_length)),
+                             int(np.floor((reach[-1] - s) / lap_length)) + 1)
+                places = [(s + k * lap_length - p.view_dist_m, s + k * lap_length) for k in laps]
             else:
                 places = [(max(s - p.view_dist_m, 0.0), s)]
             for r_u, s_u in places:
@@ -130,7 +130,7 @@ def lasting_entries(lanes: np.ndarray, named: int, t: np.ndarray, du: np.ndarray
     return entry[held]
 
 
-def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool, track_length: float = 0.0,
+def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool, lap_length: float = 0.0,
                 closed: bool = False) -> tuple[pd.DataFrame, list[dict]]:
     """One row per lane sign passed (in drive order), and for each pass the
     normative path for the plots and its lines for the lane change test's
@@ -143,7 +143,7 @@ def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool, tr
     lat = f["lat"].to_numpy()
     t = np.cumsum(f["w"].to_numpy())
     lanes = lane_of(lat, off_road=True) if len(f) else lat
-    passes = find_passes(f, signs, p, track_length, closed)
+    passes = find_passes(f, signs, p, lap_length, closed)
     counts: dict[int, int] = {}
     for ps in passes:
         sign = ps["sign"]

@@ -83,8 +83,12 @@ def plot_lateral(r, path: str) -> bool:
     thr = r.params.exceed_threshold_m
     ax.axhline(thr, color="tab:red", ls=":", lw=1, label=f"exceedance threshold ±{thr:g} m")
     ax.axhline(-thr, color="tab:red", ls=":", lw=1)
+    if "x_norm" in f:
+        x, y = decimate(f["dist_u"].to_numpy(), f["x_norm"].to_numpy(), jumps(f))
+        ax.plot(x, y, color="tab:purple", ls=":", lw=1, label="lane change test course (lct_mdev)")
     for k, ev in enumerate(r.paths):
-        ax.plot(ev["dist_u"], ev["norm"], color="k", ls="--", lw=1, label="normative path" if k == 0 else None)
+        ax.plot(ev["dist_u"], ev["norm"], color="k", ls="--", lw=1,
+                label="normative path per sign (mdev)" if k == 0 else None)
         colour = OUTCOME_COLOURS.get(ev["outcome"], "k")
         ax.axvline(ev["sign_u"], color=colour, lw=1, alpha=0.7)
         ax.text(ev["sign_u"], -ROAD_LANES_HALF_WIDTH_M - 0.4, f"{ev['lane']}", color=colour, ha="center",
@@ -253,7 +257,8 @@ def plot_study_metric(table: pd.DataFrame, metric: str, unit: str, path: str) ->
     ax.set_xticks(range(len(names)))
     ax.set_xticklabels(names, rotation=45, ha="right", fontsize=8)
     ax.set_ylabel(f"{metric} ({unit})")
+    ax.ticklabel_format(axis="y", useOffset=False, style="plain")
     ax.set_title(metric)
     ax.legend(fontsize=8)
-    _save(fig, path, left=0.1, right=0.98, top=0.9, bottom=0.3)
+    _save(fig, path, left=0.14, right=0.98, top=0.9, bottom=0.3)
     return True

@@ -54,10 +54,15 @@ def _fmt(v, count: bool = False) -> str:
     return html.escape(str(v))
 
 
+def _header(name) -> str:
+    """A column name that may wrap after its underscores."""
+    return html.escape(str(name)).replace("_", "_<wbr>")
+
+
 def _html_table(df: pd.DataFrame, count_rows: list[bool] | None = None) -> str:
     """count_rows: per row, whether its numbers are counts (a table of metrics
     as rows); else columns named after count metrics are counts."""
-    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in df.columns)
+    head = "".join(f"<th>{_header(c)}</th>" for c in df.columns)
     col_count = [registry.is_count(str(c)) for c in df.columns]
     body = "".join("<tr>" + "".join(f"<td>{_fmt(v, col_count[j] or bool(count_rows and count_rows[k]))}</td>"
                                      for j, v in enumerate(row)) + "</tr>"
@@ -87,7 +92,7 @@ def drive_page(r: DriveResult, folder: str) -> None:
     images = [name for name, plot in DRIVE_PLOTS if plot(r, os.path.join(folder, name))]
 
     m = metrics_table([r])
-    whole = m[m["scope"] == "whole"][["metric", "value", "unit"]]
+    whole = m[(m["scope"] == "whole") & ~m["metric"].isin(registry.QUALITY)][["metric", "value", "unit"]]
     sections, markers, rois = (scope_table(m, scope) for scope in ("section", "marker", "roi"))
     flags = r.quality_flags()
     parts = [f"<html><head><meta charset='utf-8'><title>{html.escape(r.name)}</title>{STYLE}</head><body>",
@@ -104,9 +109,11 @@ def drive_page(r: DriveResult, folder: str) -> None:
     parts.append("<h2>Signs</h2>" + (_html_table(r.signs) if len(r.signs) else "<p>No sign passed.</p>"))
     parts.append("<h2>Whole drive</h2>" + _metric_table(whole))
     if len(sections):
-        parts.append("<h2>Sections (N: all its stretches; N#k: the k-th stretch)</h2>" + _metric_table(sections))
+        parts.append("<h2>Sections (N: all its stretches; N#k: the k-th stretch, on the page when "
+                     f"there are at most {MAX_SCOPE_COLUMNS}; all in metrics.csv)</h2>" + _metric_table(sections))
     if len(markers):
-        parts.append("<h2>Markers (M: all its stretches; M#k: the k-th stretch)</h2>" + _metric_table(markers))
+        parts.append("<h2>Markers (M: all its stretches; M#k: the k-th stretch, on the page when "
+                     f"there are at most {MAX_SCOPE_COLUMNS}; all in metrics.csv)</h2>" + _metric_table(markers))
     if len(rois):
         parts.append("<h2>Regions of interest</h2>" + _metric_table(rois))
     parts.append("<h2>Plots</h2>" + "".join(f"<p><img src='{i}' alt='{i}'></p>" for i in images))
@@ -115,11 +122,19 @@ def drive_page(r: DriveResult, folder: str) -> None:
         out.write("\n".join(parts))
 
 
+# A page shows each stretch of a section or marker as a column of its own up to
+# this many columns; beyond (a closed track driven for many laps) only the
+# unions, and the stretches are in metrics.csv.
+MAX_SCOPE_COLUMNS = 30
+
+
 def scope_table(m: pd.DataFrame, scope: str) -> pd.DataFrame:
     """Metrics as rows, the scope's ids as columns (in their order of appearance)."""
     rows = m[m["scope"] == scope]
     if rows.empty:
         return rows
+    if rows["scope_id"].nunique() > MAX_SCOPE_COLUMNS:
+        rows = rows[~rows["scope_id"].str.contains("#")]
     wide = rows.pivot(index="metric", columns="scope_id", values="value")
     wide = wide.reindex(index=list(dict.fromkeys(rows["metric"])), columns=list(dict.fromkeys(rows["scope_id"])))
     return wide.reset_index()
@@ -147,7 +162,7 @@ def study_page(results: list[DriveResult], table: pd.DataFrame, folder: str, uni
     main metrics and a plot of each per participant and condition."""
     index = study_index(results)
     metrics = list(index.columns[3:-1])
-    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in index.columns)
+    head = "".join(f"<th>{_header(c)}</th>" for c in index.columns)
     body = []
     for row in index.itertuples(index=False):
         drive, participant, condition, *values, flags = row
