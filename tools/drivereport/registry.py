@@ -169,7 +169,9 @@ def stretch_metrics(f: pd.DataFrame, p: Params, scope: str,
         if x.needs is not None and x.needs not in f:
             continue
         if x.group is not None:
-            values = groups.setdefault(id(x.group), x.group(f, p))
+            if id(x.group) not in groups:
+                groups[id(x.group)] = x.group(f, p)
+            values = groups[id(x.group)]
             out.append((x.name, values[x.name], x.unit))
         else:
             out.append((x.name, float(x.func(f, p)), x.unit))
