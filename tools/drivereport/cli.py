@@ -2,7 +2,6 @@
 from __future__ import annotations
 
 import argparse
-import csv
 import os
 import re
 import sys
@@ -11,7 +10,7 @@ import time
 from . import registry
 from .analysis import DriveResult, add_adaptive, analyse_drive
 from .drivelog import HEADER, drive_name, read_drive_log
-from .errors import ReportError
+from .errors import ReportError, read_csv_rows
 from .metrics import Params
 from .report import write_outputs
 from .roi import read_rois
@@ -85,13 +84,7 @@ def read_participants(path: str, study: list[str]) -> dict[str, tuple[str, str]]
     """log name (file name without .txt) -> (participant, condition). Every row
     must name a log of the study (file name, with or without .txt), once, with
     a participant; all faults are reported, one line each."""
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as f:
-            rows = list(csv.reader(f))
-    except OSError as e:
-        raise ReportError(f"{path}: cannot read: {e.strerror}") from None
-    except UnicodeDecodeError:
-        raise ReportError(f"{path}:1: not a text file") from None
+    rows = read_csv_rows(path)
     if not rows:
         raise ReportError(f"{path}:1: empty participants file")
     header = [h.strip().lower() for h in rows[0]]

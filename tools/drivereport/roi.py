@@ -18,13 +18,12 @@ moved along the drive.
 """
 from __future__ import annotations
 
-import csv
 from dataclasses import dataclass
 
 import numpy as np
 import pandas as pd
 
-from .errors import ReportError
+from .errors import ReportError, read_csv_rows
 
 KINDS = ("distance", "time", "marker", "sign")
 
@@ -90,13 +89,7 @@ class Region:
 def read_rois(path: str) -> list[Region]:
     """The regions of a ROI file. ReportError naming the file and row for an
     unknown kind, a field that is no number, end before start or a name twice."""
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as f:
-            rows = list(csv.reader(f))
-    except OSError as e:
-        raise ReportError(f"{path}: cannot read: {e.strerror}") from None
-    except UnicodeDecodeError:
-        raise ReportError(f"{path}:1: not a text file") from None
+    rows = read_csv_rows(path)
     header = [h.strip().lower() for h in rows[0]] if rows else []
     if header[:4] != ["name", "kind", "start", "end"] or header[4:] not in ([], ["offset"]):
         raise ReportError(f"{path}:1: bad header: needs the columns name, kind, start, end[, offset]")
