@@ -36,7 +36,7 @@ def test_the_index_has_one_row_per_drive_with_its_own_participant(tmp_path):
     results[1].quality["position_jumps"] = 2.0  # a flag on the middle drive only
     write_outputs(results, str(tmp_path / "out"))
     page = (tmp_path / "out" / "report.html").read_text()
-    header = re.findall(r"<th>(.*?)</th>", page)
+    header = [re.sub(r"<[^>]+>", "", h) for h in re.findall(r"<th>(.*?)</th>", page)]
     rows = index_rows(page)
     assert [r[:3] for r in rows] == [[n, w, c] for n, w, c, _ in STUDY]
     speed = header.index("speed_mean")

@@ -159,7 +159,7 @@ def sign_events(f: pd.DataFrame, signs: pd.DataFrame, p: Params, shown: bool, la
         named, start, reached = row["lane_named"], row["lane_start"], row["lane_reached"]
         left_start = bool((lanes[ir:isn + 1] != start).any())
         if reached == named:
-            # Kept in the lane it names: no lane change to complete.
+            # A sign naming the lane the car is in asks for no change to complete.
             outcome, done = "right", entries[entries <= isn] if named != start else entries[:0]
         else:
             late = entries[(entries > isn) & (entries <= ilate)]
