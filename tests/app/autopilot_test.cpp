@@ -7,6 +7,8 @@
 #include "track/track.h"
 #include "vehicle/car_state.h"
 
+#include "track/track_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -403,7 +405,8 @@ TEST_F(Track, ProgressOf10mResetsTheStallTimerAlsoAcrossTheLapEnd) {
   make(100, true);
   FrameTime = 0.1f;
   put(99, 0.0f);
-  car.Checkpoint = 4990.0f;
+  // 1 m before the lap line (the lap includes the closing segment).
+  car.Checkpoint = lap_length() - 10.0f;
   car.StallTimer = 9.0f;
   car.track.track_dist = 95.0f;  // 10.5 m on, past the end of the lap
   drive_autopilot(&car, FrameTime);
