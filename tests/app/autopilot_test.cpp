@@ -453,6 +453,7 @@ struct Follow : ::testing::Test {
     AutoDist = 200.0f;
     MaxSpeed = 30.0f;
     track_length = 100000.0f;
+    track_closed = true;  // a loop without points: its lap is track_length
     Cars[0].box_min[2] = -22.875f;
     Cars[0].box_max[2] = 22.75f;
   }
@@ -461,6 +462,7 @@ struct Follow : ::testing::Test {
     LeadCarOn = AutoFollow = false;
     AutoDist = MaxSpeed = 0.0f;
     track_length = 0.0f;
+    track_closed = false;
   }
   // The lead car gap_m metres beyond the desired gap.
   void set(float own_dist, float gap_m, float own_speed, float lead_speed) {
