@@ -14,6 +14,8 @@
 #include <cstdio>
 
 PlatWindow MainWindow = nullptr;
+char ScenarioOverride[64] = "";
+bool ScenarioLoadFailed = false;
 
 static const char WindowClassName[] = "QorxMorvaneWndClass";
 static const char WindowTitle[] = "Qorx_Morvane";
@@ -21,7 +23,10 @@ static const int WindowWidth = 800, WindowHeight = 600;
 
 SessionRequest default_session_request() {
   SessionRequest request = {};
-  snprintf(request.ScenarioName, sizeof request.ScenarioName, "%s", "Vexar");
+  if (ScenarioOverride[0])
+    snprintf(request.ScenarioName, sizeof request.ScenarioName, "%s", ScenarioOverride);
+  else
+    read_scenario_setting(request.ScenarioName, int(sizeof request.ScenarioName));
   snprintf(request.CarName, sizeof request.CarName, "%s", "kzl");
   request.TrackNumber = 0;
   return request;
@@ -73,8 +78,9 @@ int run_program(bool pedal_on_slider) {
   plat_window_destroy(MainWindow);
   MainWindow = nullptr;
   // A program that could not open its graphics device did not run, and a
-  // drive whose log file could not be written was not recorded: a batch job
-  // must take neither for a finished drive.
-  if (!started) return 1;
+  // drive whose scenario could not be loaded or whose log file could not be
+  // written was not recorded: a batch job must take none of them for a
+  // finished drive.
+  if (!started || ScenarioLoadFailed) return 1;
   return LogFileFailed ? 3 : 0;
 }

@@ -264,8 +264,10 @@ void drive_autopilot(CarState* car, float dt) {
     return;
   }
   // Progress check: 5 s without 10 m along the track sets the car back.
+  // Across the lap line of a closed track the distance wraps by the lap.
+  const float lap = lap_length();
   float e = car->track.track_dist - car->Checkpoint;
-  if (e < -track_length * 0.5f) e += track_length;
+  if (e < -lap * 0.5f) e += lap;
   if (e > 100.0f) {
     car->StallTimer = 0.0f;
     car->Checkpoint = car->track.track_dist;
@@ -286,10 +288,7 @@ void follow_lead_car(CarState* car) {
   const CarState* lead = &Cars[1];
   // Gap along the track, taking the shorter way round a closed track; the
   // lap includes its closing segment, so the gap does not jump at the lap line.
-  const float lap = lap_length();
-  float t = lap_distance(lead->track) - lap_distance(car->track);
-  if (t > lap * 0.5f) t -= lap;
-  if (t < -lap * 0.5f) t += lap;
+  const float t = distance_along_lap(car->track.track_dist, lead->track.track_dist);
   float desired = (car->box_max[2] - car->box_min[2]) + AutoDist;
   // Gap error in metres minus the closing speed.
   float D = 0.1f * (t - desired) - (car->speed - lead->speed);

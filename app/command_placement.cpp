@@ -7,6 +7,7 @@
 #include "app/config.h"
 #include "app/session.h"
 #include "cars/car_loading.h"
+#include "common/services.h"
 #include "graphics/device.h"
 #include "track/track.h"
 #include "vehicle/car_state.h"
@@ -49,8 +50,17 @@ void jump_to_section(int32_t k) {
   CarState* lead = LeadCarOn && CarCount > 1 && ViewSlot != 1 ? &Cars[1] : nullptr;
   const float L = track_length;
 
+  // A target before the start of the track: on a loop it lies before the lap
+  // line; an open road has nothing before its beginning, so the car starts
+  // there. A target beyond the end of an open road would put the car where
+  // the drive ends at once: the jump is left out.
   float d = SectionStart[k] - JumpLeadIn;
-  if (d < 0.0f) d += L;
+  if (d < 0.0f) d = track_closed ? d + L : 0.0f;
+  if (!track_closed && d >= L) {
+    debug_printf("Section %i starts at %.2f m, beyond the end of the road at %.2f m: no jump\n", k,
+                 double(SectionStart[k]) * 0.1, double(L) * 0.1);
+    return;
+  }
   const int32_t i = first_point_at_or_beyond(d, 0);
 
   // The lane: where the lane profile puts the lead car at the target.

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 // The section jump to section k (1 ... 10): the viewed car 250 m before the
-// section start (wrapped back by the track length when that lies before the
-// start of the track), on the lane profile's lane there when a lead car
-// drives, and the lead car one viewed-car length plus AutoDist ahead in the
-// same lane. Both stand still in first gear.
+// section start, on the lane profile's lane there when a lead car drives, and
+// the lead car one viewed-car length plus AutoDist ahead in the same lane.
+// Both stand still in first gear. A place before the start of the track is
+// wrapped back by the track length on a closed track and is the road's
+// beginning on an open one; on an open road a place at or beyond its end
+// leaves the cars where they are, with a line.
 void jump_to_section(int32_t k);
 
 // The viewed car back onto the road: on the centre line at the even track

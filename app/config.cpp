@@ -87,6 +87,34 @@ static const double MaxVolume = 10.0;
 static const double MinSteerProgression = 0.1;
 static const int MaxSpeedKmh = 1000;
 
+const char* const DefaultScenarioName = "Vexar";
+
+bool valid_scenario_name(const char* name) {
+  if (!name) return false;
+  int n = 0;
+  for (const char* p = name; *p; p++, n++) {
+    const char c = *p;
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok || n >= MaxScenarioName) return false;
+  }
+  return n > 0;
+}
+
+void read_scenario_setting(char* out, int size) {
+  char config[4200];
+  settings_path("Config.ini", config, sizeof config);
+  char text[80];
+  plat_ini_get_string("Scenario", "Name", DefaultScenarioName, text, sizeof text, config);
+  if (!valid_scenario_name(text)) {
+    char problem[96];
+    snprintf(problem, sizeof problem, "is out of range (1 ... %i letters, digits, '_' and '-')", MaxScenarioName);
+    report_setting(config, "Scenario", "Name", text, problem, DefaultScenarioName);
+    snprintf(out, size_t(size), "%s", DefaultScenarioName);
+    return;
+  }
+  snprintf(out, size_t(size), "%s", text);
+}
+
 void read_session_settings() {
   char config[4200];
   settings_path("Config.ini", config, sizeof config);

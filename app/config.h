@@ -40,6 +40,18 @@ extern Profile LaneProfile;
 extern float LeadTargetSpeed;    // m/s
 extern float LeadTargetLateral;  // dm
 
+// The scenario a drive loads unless Config.ini or the command line names another.
+extern const char* const DefaultScenarioName;  // "Vexar"
+// Longest scenario name: the folder and file base name under Scenarios.
+const int MaxScenarioName = 63;
+// True for a name that can only stand as one folder and file name: 1 ...
+// MaxScenarioName letters, digits, '_' and '-' (no separator, no "..", no
+// drive letter).
+bool valid_scenario_name(const char* name);
+// Config.ini [Scenario] Name into out (size > MaxScenarioName); the default
+// when the key is missing, and with a line when it is no valid name.
+void read_scenario_setting(char* out, int size);
+
 // FuehrAuto and AutoDist, read while the session loads.
 void read_session_settings();
 // The other Config.ini keys (except Resolution and Logging), the section

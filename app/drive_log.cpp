@@ -81,8 +81,10 @@ size_t format_drive_log_record(const DriveLogValues& v, char* out, size_t size) 
 
 float drive_log_gap(float lead_dist, float driver_dist, float length, float driver_length) {
   float t = lead_dist - driver_dist;
-  if (t < -length / 2) t += length;
-  if (t > length / 2) t -= length;
+  if (length > 0.0f) {
+    if (t < -length / 2) t += length;
+    if (t > length / 2) t -= length;
+  }
   return (t - driver_length) * 0.1f;
 }
 
@@ -221,7 +223,7 @@ void write_drive_log() {
   v.gap = 0.0f;
   if (lead_car) {
     const CarState& driver = Cars[DriverSlot];
-    v.gap = drive_log_gap(lap_distance(Cars[1].track), lap_distance(driver.track), lap_length(),
+    v.gap = drive_log_gap(Cars[1].track.track_dist, driver.track.track_dist, track_closed ? lap_length() : 0.0f,
                           driver.box_max[2] - driver.box_min[2]);
   }
   v.rpm = view.rpm;

@@ -71,7 +71,8 @@ size_t format_drive_log_record(const DriveLogValues& v, char* out, size_t size);
 // Gap in metres between the lead car at lead_dist and the driver's car at
 // driver_dist (both dm along the track) of length driver_length (dm): the
 // distance wraps by half the track length, so a lead car just across the
-// start line of a closed track is still just ahead.
-// The log passes lap distances and the lap length (track_lookup.h), which
-// include the closing segment of a closed track.
+// start line of a closed track is still just ahead; length 0 (an open
+// road, which has no lap) wraps nothing. The log passes the cursors'
+// distances and the lap length (track_lookup.h), which include the closing
+// segment of a closed track.
 float drive_log_gap(float lead_dist, float driver_dist, float length, float driver_length);

@@ -20,6 +20,9 @@ static void write_settings(FILE* out) {
   fprintf(out, "key,value\n");
   fprintf(out, "scenario,%s\n", scenario_name);
   fprintf(out, "track_length_m,%.2f\n", track_length * UnitsToMetres);
+  // The lap of a closed track includes the closing segment from the last
+  // point back to the first: distances wrap by it (track_length on an open road).
+  fprintf(out, "lap_length_m,%.2f\n", lap_length() * UnitsToMetres);
   fprintf(out, "track_closed,%i\n", track_closed ? 1 : 0);
   fprintf(out, "max_speed_kmh,%.1f\n", MaxSpeed * MsToKmh);  // stored in m/s, listed like Config.ini
   fprintf(out, "auto_dist_m,%.2f\n", AutoDist * UnitsToMetres);

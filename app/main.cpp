@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.scenario) snprintf(ScenarioOverride, sizeof ScenarioOverride, "%s", options.scenario);
   if (options.list_signs) return list_signs(stdout);
   plat_tune_allocator();
   plat_set_backend(options.headless ? PLAT_BACKEND_HEADLESS : PLAT_BACKEND_SDL);

@@ -1,6 +1,8 @@
 // The command-line options of our own.
 #include "app/options.h"
 
+#include "app/config.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +61,16 @@ bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* hel
       out->list_controllers = true;
     } else if (strcmp(a, "--list-signs") == 0) {
       out->list_signs = true;
+    } else if (strcmp(a, "--scenario") == 0) {
+      // The name becomes a folder and file name: nothing that could lead
+      // out of the Scenarios folder.
+      if (i + 1 >= argc || !valid_scenario_name(argv[i + 1])) {
+        snprintf(error, size, "--scenario needs a scenario name of 1 ... %i letters, digits, '_' and '-'%s%s%s",
+                 MaxScenarioName, i + 1 < argc ? " (not \"" : "", i + 1 < argc ? argv[i + 1] : "",
+                 i + 1 < argc ? "\")" : "");
+        return false;
+      }
+      out->scenario = argv[++i];
     } else if (strcmp(a, "--fixed-frame-ms") == 0) {
       if (i + 1 >= argc || !parse_count(argv[i + 1], MaxFixedFrameMs, &out->fixed_frame_ms)) {
         snprintf(error, size, "--fixed-frame-ms needs a whole number of milliseconds, 1 ... %u", MaxFixedFrameMs);
@@ -99,17 +111,20 @@ bool check_headless_end(const ProgramOptions& options, bool script_presses_escap
 const char* program_usage() {
   return "usage: drivetest [--headless] [--windowed] [--fixed-frame-ms N] [--script FILE] [--frames N]\n"
          "                 [--audio-out FILE] [--record-script FILE] [--ffb-log FILE]\n"
+         "                 [--scenario NAME]\n"
          "       drivetest --list-controllers\n"
-         "       drivetest --list-signs\n"
+         "       drivetest --list-signs [--scenario NAME]\n"
          "  --headless          no window and no GPU; input comes only from the script\n"
          "  --windowed          keep the 800 x 600 window instead of going full screen\n"
          "  --fixed-frame-ms N  every frame lasts exactly N ms of a virtual clock\n"
-         "  --script FILE       timed input events (format in README.md)\n"
+         "  --script FILE       timed input events (format in docs/running.md)\n"
          "  --frames N          end the drive after N frames, as if Escape were pressed\n"
          "  --audio-out FILE    also write the sound as played to a WAV file (48 kHz, 16-bit stereo)\n"
          "  --record-script FILE  write the drive's live input as a script that replays it\n"
          "  --ffb-log FILE      write the wheel's force per frame as CSV (time_ms,steer_deg,speed_kmh,\n"
          "                      torque_nm,level,clipped), with or without a force-feedback wheel\n"
+         "  --scenario NAME     drive the scenario Scenarios\\NAME instead of Config.ini's\n"
+         "                      [Scenario] Name (Vexar when not set)\n"
          "  --list-controllers  list the input devices with their axes, show the wheel's raw\n"
          "                      axis values until Escape or Ctrl+C\n"
          "  --list-signs        load the scenario headless and print its signs (place on the\n"

@@ -15,6 +15,7 @@ struct ProgramOptions {
   bool list_controllers;    // --list-controllers: list the devices, show the wheel's raw axes, exit
   bool list_signs;          // --list-signs: the scenario's signs, track and settings as CSV, exit
   const char* ffb_log;      // --ffb-log FILE: one CSV line per frame of the wheel's force; nullptr = none
+  const char* scenario;     // --scenario NAME: the scenario instead of Config.ini's; nullptr = Config.ini's
 };
 
 // Reads argv[1 ...]. False on an unknown option or a bad value, with the

@@ -26,6 +26,7 @@
 #include "sound/sound_files.h"
 #include "sound/voices.h"
 #include "track/track.h"
+#include "track/track_lookup.h"
 #include "vehicle/car_state.h"
 #include "vehicle/effects.h"
 #include "sound/mixer.h"
@@ -136,6 +137,13 @@ void run_main_loop() {
     if (FrameLimit && uint64_t(FramesDone) + 1 >= FrameLimit) Running = false;
 
     run_frame();
+    // An open road ends: the frame in which the driver's car passed its end
+    // is complete and logged; the drive ends as after Escape, before the car
+    // leaves the world.
+    if (Running && DriverSlot < CarCount && past_end_of_road(Cars[DriverSlot].track)) {
+      debug_printf("End of the road at %.2f m: the drive ends\n", double(track_length) * 0.1);
+      Running = false;
+    }
     FramesDone++;
     plat_frame_log_frame();
   }
@@ -148,8 +156,10 @@ void run_main_loop() {
 // released again; a car that could not be created ends the drive at once.
 static bool load_session(const SessionRequest& request) {
   // The world; on failure its partial resources go and the drive ends.
+  ScenarioLoadFailed = false;
   if (!load_scenario(request.ScenarioName, request.TrackNumber)) {
     release_scenario();
+    ScenarioLoadFailed = true;
     return false;
   }
 

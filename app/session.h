@@ -42,8 +42,11 @@ float smoothed_frame_time(uint32_t d, uint32_t previous);
 // loading fails.
 void run_session(const SessionRequest& request);
 // The main loop alone: frame clock (the previous duration starts at 20 ms),
-// controller poll, Escape, the frame. After the loop, when time steps were cut
-// to 1 s, one line: "Frames up to N ms were cut to 1000 ms: the simulation ran
-// slower than real time (K frames, S s not simulated)". Runs while Running; Escape held at a
-// poll (or the poll of frame FrameLimit) ends the loop after that frame completes.
+// controller poll, Escape, the frame. Runs while Running; Escape held at a
+// poll (or the poll of frame FrameLimit) ends the loop after that frame completes;
+// so does the frame in which the driver's car passes the end of an open road
+// (with the line "End of the road at X m: the drive ends", X the track length).
+// After the loop, when time steps were cut to 1 s, one line: "Frames up to N ms
+// were cut to 1000 ms: the simulation ran slower than real time (K frames, S s
+// not simulated)".
 void run_main_loop();

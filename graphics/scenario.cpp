@@ -13,6 +13,7 @@
 #include "graphics/scenario_tables.h"
 #include "graphics/shadow_map.h"
 #include "graphics/texture.h"
+#include "platform/plat_files.h"
 #include "platform/plat_os.h"
 #include "track/track.h"
 #include "track/track_curves.h"
@@ -89,6 +90,13 @@ bool load_scenario(const char* name, int32_t track_index) {
   std::snprintf(scenario_name, sizeof scenario_name, "%s", name);
 
   char lvl[256], path[256];
+  // A scenario that is not there is said once, by its folder, instead of by
+  // the first of its files that fails to load.
+  if (!scenario_path(path, "Scenarios\\%s", name)) return false;
+  if (!plat_folder_exists(path)) {
+    debug_printf("Scenario \"%s\": there is no folder \"%s\" in the working directory\n", name, path);
+    return false;
+  }
   if (!scenario_path(lvl, "Scenarios\\%s\\%s.lvl", name, name)) return false;
   debug_printf("Loading Scenario \"%s\"\n", lvl);
   report_memory_usage();

@@ -10,6 +10,7 @@
 #include "graphics/scenario_world.h"
 #include "graphics/scene_frame.h"
 #include "track/track.h"
+#include "track/track_lookup.h"
 
 #include <cmath>
 
@@ -58,7 +59,9 @@ void sign_pass(const SceneFrame& frame) {
     const PlacedObject& o = placed_objects[j];
     const ObjectType* type;
     if (!type_of(o, &type) || type->SchildSpur == 0) continue;
-    float dd = std::fabs(o.track_dist - frame.view_track_dist);
+    // Along the lap: a sign just after the lap line is near a car just
+    // before it.
+    float dd = std::fabs(distance_along_lap(frame.view_track_dist, o.track_dist));
     if (dd < frame.sign_view_dist) {
       if (type->Sichtbar != 0) draw_mesh(o.pos[0], o.pos[1], o.pos[2], o.scale, o.orient, type->mesh, o.shade);
       if (type->Sichtbar >= 0) draw_pylon_row(o, type->SchildSpur, frame.pylon_mesh);

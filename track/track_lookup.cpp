@@ -64,6 +64,15 @@ static void line_orientation(int32_t a, int32_t b, int32_t fallback, float m[9])
   orientation_from_direction(d, m);
 }
 
+// Length of the closing segment of a closed track, world units; 0 otherwise.
+static float closing_segment_length() {
+  const int32_t n = track_point_count;
+  if (!track_points || !track_closed || n < 2) return 0.0f;
+  float d[3];
+  for (int k = 0; k < 3; k++) d[k] = track_points[0].pos[k] - track_points[n - 1].pos[k];
+  return vec3_length(d);
+}
+
 void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   int32_t n = track_point_count;
   if (!track_points || n <= 0) return;
@@ -105,9 +114,22 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   float f = vec3_length(E) > 0.01f ? vec3_dot(pa, E) / e2 : 0.0f;
   cursor->seg_frac = f;
 
-  // The closing segment of a loop has no distance of its own between the
-  // last point and point 0: it reports the last point's distance.
-  cursor->track_dist = wraps ? pi.dist : (1.0f - f) * pi.dist + f * pj.dist;
+  // The closing segment of a loop, from the last point back to point 0, runs
+  // on from the last point's distance toward the lap length, so the distance
+  // keeps growing up to the lap line and wraps to 0 there.
+  if (wraps) {
+    const float g = !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;  // NaN -> 0
+    cursor->track_dist = pi.dist + g * closing_segment_length();
+  } else if (i == j && n >= 2) {
+    // Beyond the last point of an open road: the distance runs on along the
+    // road's last direction, as it runs back before point 0, instead of
+    // standing still at the end.
+    float forward[3];
+    mat3_column(pi.frame, 2, forward);
+    cursor->track_dist = pi.dist + dot_offset(p, pi.pos, forward);
+  } else {
+    cursor->track_dist = (1.0f - f) * pi.dist + f * pj.dist;
+  }
 
   for (int k = 0; k < 3; k++) cursor->centre[k] = (1.0f - f) * pi.pos[k] + f * pj.pos[k];
   blend_orientations(pi.frame, pj.frame, f, cursor->road_frame);
@@ -128,21 +150,17 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   cursor->line_offset = (1.0f - f) * pi.line_offset + f * pg.line_offset;
 }
 
-// Length of the closing segment of a closed track, world units; 0 otherwise.
-static float closing_segment_length() {
-  const int32_t n = track_point_count;
-  if (!track_points || !track_closed || n < 2) return 0.0f;
-  float d[3];
-  for (int k = 0; k < 3; k++) d[k] = track_points[0].pos[k] - track_points[n - 1].pos[k];
-  return vec3_length(d);
+bool past_end_of_road(const TrackCursor& cursor) {
+  return track_points && !track_closed && track_point_count >= 2 && cursor.index >= track_point_count - 1;
 }
 
 float lap_length() { return track_length + closing_segment_length(); }
 
-float lap_distance(const TrackCursor& cursor) {
-  const int32_t n = track_point_count;
-  if (!track_points || !track_closed || n < 2 || cursor.index != n - 1) return cursor.track_dist;
-  float f = cursor.seg_frac;
-  f = !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;  // NaN -> 0
-  return track_points[n - 1].dist + f * closing_segment_length();
+float distance_along_lap(float from, float to) {
+  float t = to - from;
+  if (!track_closed) return t;
+  const float lap = lap_length();
+  if (t > lap * 0.5f) t -= lap;
+  if (t < -lap * 0.5f) t += lap;
+  return t;
 }

@@ -7,6 +7,8 @@
 #include "track/track.h"
 #include "vehicle/car_state.h"
 
+#include "track/track_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -403,7 +405,8 @@ TEST_F(Track, ProgressOf10mResetsTheStallTimerAlsoAcrossTheLapEnd) {
   make(100, true);
   FrameTime = 0.1f;
   put(99, 0.0f);
-  car.Checkpoint = 4990.0f;
+  // 1 m before the lap line (the lap includes the closing segment).
+  car.Checkpoint = lap_length() - 10.0f;
   car.StallTimer = 9.0f;
   car.track.track_dist = 95.0f;  // 10.5 m on, past the end of the lap
   drive_autopilot(&car, FrameTime);
@@ -450,6 +453,7 @@ struct Follow : ::testing::Test {
     AutoDist = 200.0f;
     MaxSpeed = 30.0f;
     track_length = 100000.0f;
+    track_closed = true;  // a loop without points: its lap is track_length
     Cars[0].box_min[2] = -22.875f;
     Cars[0].box_max[2] = 22.75f;
   }
@@ -458,6 +462,7 @@ struct Follow : ::testing::Test {
     LeadCarOn = AutoFollow = false;
     AutoDist = MaxSpeed = 0.0f;
     track_length = 0.0f;
+    track_closed = false;
   }
   // The lead car gap_m metres beyond the desired gap.
   void set(float own_dist, float gap_m, float own_speed, float lead_speed) {

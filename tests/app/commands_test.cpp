@@ -523,7 +523,9 @@ TEST_F(Commands, ASectionJumpWithALeadCarPutsBothCarsInTheProfilesLane) {
       {"the lane of the entry in force at the driver's target", true, 3000, 17, 25, 24},  // 500 and 745
       {"closed: a lead target past the end continues at the start", true, 2400, 96, 5, 48},  // 2870 + 245 - 2970
       {"closed: a section beyond the track", true, 999990, 99, 9, 48},  // from the last point, 2970 + 245
-      {"open: the same target ends at the last point", false, 2400, 96, 99, 48},
+      // An open road has nothing before its beginning: the cars go there.
+      {"open: a start before 250 m is the road's beginning", false, 2400, 0, 9, 24},  // 0 and 245
+      {"open: a lead target past the end ends at the last point", false, 5370, 96, 99, 48},  // 2870 + 245
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,6 +538,14 @@ TEST_F(Commands, ASectionJumpWithALeadCarPutsBothCarsInTheProfilesLane) {
     EXPECT_EQ(Cars[0].ProfileLateral, c.lane);
     EXPECT_EQ(Cars[1].ProfileLateral, c.lane);
   }
+  // On an open road a section that starts beyond the end would put the cars
+  // where the drive ends at once: they stay where they are.
+  const float before[2] = {Cars[0].pos[2], Cars[1].pos[2]};
+  SectionStart[4] = 999990;
+  type('4');
+  handle_commands();
+  EXPECT_EQ(Cars[0].pos[2], before[0]);
+  EXPECT_EQ(Cars[1].pos[2], before[1]);
 }
 
 TEST_F(Commands, NumpadDigitsNeverJump) {

@@ -107,6 +107,7 @@ TEST(DriveLog, GapWrapsByHalfTheTrackLength) {
       {"lead just across the start line", 30, 9950, 10000, 45, 3.5f},
       {"driver just across, lead before it", 9990, 20, 10000, 45, -7.5f},
       {"lead behind by more than half a lap counts ahead", 1000, 7000, 10000, 0, 400.0f},
+      {"an open road (length 0) has no lap to wrap by", 9000, 500, 0, 45, 845.5f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,12 +244,14 @@ TEST_F(LogFixture, WithALeadCarTheFileHasTheGapColumn) {
   LeadCarOn = true;
   set_cars(2);
   track_length = 10000.0f;
+  track_closed = true;                 // a loop without points: its lap is track_length
   Cars[0].track.track_dist = 9950.0f;  // the driver just before the start line
   Cars[1].track.track_dist = 30.0f;    // the lead car just across it
   open_drive_log();
   write_drive_log();
   close_drive_log();
   track_length = 0.0f;
+  track_closed = false;
   std::vector<std::string> lines = lines_of(read_drive_log(work.dir));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Zeit in ms(GMT),Xpos,Ypos,Geschw in KmH,Lenk in Grad,Strecke,Marker,Abstand");

@@ -1,5 +1,6 @@
 """Hand-made drive logs for the drivereport tests, and the package on the path."""
 import os
+import subprocess
 import sys
 
 import numpy as np
@@ -56,3 +57,21 @@ def make_world(signs=(), track_length=4000.0, closed=True, view_dist=50.0, max_s
                     auto_dist_m=20.0, warn_distance_m=warn, view_dist_m=view_dist, lead_car=0.0)
     columns = ["sign", "object", "type", "lane", "distance_m", "lateral_m", "view_dist_m", "sichtbar"]
     return World(folder="(test world)", settings=settings, signs=pd.DataFrame(rows, columns=columns))
+
+
+BIN = os.environ.get("DT_BIN_DIR", os.path.join(SOURCE, "build", "release"))
+DRIVETEST = os.path.join(BIN, "drivetest")
+WORLDGEN = os.path.join(BIN, "tools", "worldgen")
+# Skipped only when run by hand without a build; scripts/test.sh sets DT_BIN_DIR,
+# and then missing programs fail the tests.
+needs_programs = pytest.mark.skipif("DT_BIN_DIR" not in os.environ and not os.access(DRIVETEST, os.X_OK),
+                                    reason=f"drivetest and worldgen not built in {BIN} (set DT_BIN_DIR)")
+
+
+@pytest.fixture(scope="session")
+def sample_world(tmp_path_factory):
+    if "DT_BIN_DIR" not in os.environ and not os.access(WORLDGEN, os.X_OK):
+        pytest.skip(f"worldgen not built in {BIN}")
+    world = tmp_path_factory.mktemp("world")
+    subprocess.run([WORLDGEN, str(world)], check=True, capture_output=True)
+    return world

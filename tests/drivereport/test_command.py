@@ -1,46 +1,25 @@
 """The command: outputs, errors without half-written output, participants,
-the README's metric list, and a scripted drive on the sample world end to end."""
+the manual's metric table, and a scripted drive on the sample world end to end."""
 import csv
 import os
 import shutil
 import subprocess
 
-import numpy as np
 import pandas as pd
-import pytest
 
-from conftest import SOURCE, log_text, straight_drive
-from drivereport import cli
-from drivereport.analysis import QUALITY_DOCS
-from drivereport.following import FOLLOWING_METRICS
-from drivereport.lanechange import SIGN_DOCS
-from drivereport.metrics import METRICS
+from conftest import BIN, DRIVETEST, SOURCE, log_text, needs_programs, straight_drive
+from drivereport import cli, registry
 
-BIN = os.environ.get("DT_BIN_DIR", os.path.join(SOURCE, "build", "release"))
-DRIVETEST = os.path.join(BIN, "drivetest")
-WORLDGEN = os.path.join(BIN, "tools", "worldgen")
-# Skipped only when run by hand without a build; scripts/test.sh sets DT_BIN_DIR,
-# and then missing programs fail the tests.
-needs_programs = pytest.mark.skipif("DT_BIN_DIR" not in os.environ and not os.access(DRIVETEST, os.X_OK),
-                                    reason=f"drivetest and worldgen not built in {BIN} (set DT_BIN_DIR)")
+ANALYSIS_PAGE = os.path.join(SOURCE, "docs", "analysis.md")
 
 
-def test_every_metric_is_defined_in_the_readme():
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    section = readme[readme.index("## Analysing drives"):]
-    names = list(METRICS) + list(FOLLOWING_METRICS) + list(SIGN_DOCS) + list(QUALITY_DOCS)
-    missing = [n for n in names if f"`{n}`" not in section]
-    assert not missing
-
-
-@pytest.fixture(scope="module")
-def sample_world(tmp_path_factory):
-    if "DT_BIN_DIR" not in os.environ and not os.access(WORLDGEN, os.X_OK):
-        pytest.skip(f"worldgen not built in {BIN}")
-    world = tmp_path_factory.mktemp("world")
-    subprocess.run([WORLDGEN, str(world)], check=True, capture_output=True)
-    return world
+def test_the_manual_has_the_registry_table():
+    """The analysis manual's metric table is the registry's, word for word
+    (python3 -c 'from drivereport import registry; print(registry.markdown_table())'
+    in tools/ prints it)."""
+    with open(ANALYSIS_PAGE, encoding="utf-8") as f:
+        page = f.read()
+    assert registry.markdown_table() in page
 
 
 @needs_programs

@@ -100,3 +100,23 @@ def test_tiny_and_odd_logs_give_a_report(tmp_path, body):
     r = analyse_drive("tiny", read_drive_log(str(path)), make_world([(2.0, 4)]), Params())
     write_outputs([r], str(tmp_path / "out"))
     assert (tmp_path / "out" / "tiny" / "report.html").exists()
+
+
+def test_the_manuals_three_pandas_lines_read_a_log(tmp_path):
+    """docs/drive-log.md's pandas lines, run on a log with a lead car."""
+    import os
+    import re
+    from conftest import SOURCE
+    with open(os.path.join(SOURCE, "docs", "drive-log.md"), encoding="utf-8") as f:
+        page = f.read()
+    code = re.search(r"```python\n(.*?)```", page, re.S).group(1)
+    assert len(code.strip().splitlines()) == 3
+    cols, _ = straight_drive(seconds=1.0, gap=lambda t: np.full(len(t), 25.0))
+    path = tmp_path / "261214_093005.txt"
+    path.write_bytes(log_text(**cols))
+    scope = {}
+    exec(code.replace('"261214_093005.txt"', repr(str(path))), scope)
+    log = scope["log"]
+    assert list(log.columns) == HEADER.split(",") + ["Abstand"]
+    assert len(log) == 100 and log["Ypos"].iloc[0] == 100.0 and (log["Abstand"] == 25.0).all()
+    assert log["Zeit in ms(GMT)"].dtype.kind == "i"

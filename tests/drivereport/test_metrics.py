@@ -5,7 +5,10 @@ import pytest
 from conftest import make_world, straight_drive
 from drivereport.analysis import analyse_drive
 from drivereport.drivelog import read_drive_log
+from drivereport.errors import ReportError
 from drivereport.metrics import Params
+from drivereport.plots import decimate
+from drivereport.roi import read_rois
 
 
 def analyse(write_log, world=None, params=None, **columns):
@@ -113,3 +116,76 @@ def test_speed_above_the_limit(write_log):
     assert r.value("time_above_max_speed") == pytest.approx(5.0, abs=0.02)
     assert r.value("speed_mean") == pytest.approx(55.0, abs=0.02)
     assert r.value("speed_max") == 70.0 and r.value("speed_min") == 50.0
+
+
+def test_a_section_visited_twice(write_log):
+    """The lead-in logged as section 3 (the section column keeps its last
+    value), then sections 1, 2 and 3: section 3 is the union of both stretches,
+    3#1 and 3#2 each alone, and the sections' distances add up to the drive's."""
+    cols, t = straight_drive(seconds=35.0, lat=lambda t: np.where(t < 5, 1.0, 0.0))
+    cols["section"] = np.select([t < 5, t < 15, t < 25], [3, 1, 2], 3)
+    r = analyse(write_log, **cols)
+    v = 60 / 3.6
+    assert r.value("duration", "section", "3") == pytest.approx(15.0, abs=0.02)
+    assert r.value("duration", "section", "3#1") == pytest.approx(5.0, abs=0.02)
+    assert r.value("duration", "section", "3#2") == pytest.approx(10.0, abs=0.02)
+    assert r.value("distance", "section", "3") == pytest.approx(15.0 * v, abs=0.2)
+    assert r.value("lateral_mean", "section", "3") == pytest.approx(5.0 / 15.0, abs=0.002)
+    assert np.isnan(r.value("duration", "section", "1#1"))  # one stretch: only its union row
+    sections = sum(r.value("distance", "section", s) for s in ("1", "2", "3"))
+    assert sections == pytest.approx(r.value("distance"), abs=1e-6)
+    assert r.value("distance") == pytest.approx(cols["dist"][-1] - cols["dist"][0], abs=0.01)
+
+
+@pytest.mark.parametrize("n", [100, 50_000])
+def test_plot_lines_break_at_jumps(n):
+    """A NaN goes in before every break, also when the line is decimated."""
+    x = np.arange(n, dtype=float)
+    y = np.where(x < n // 2, 0.0, 5.0)
+    breaks = np.zeros(n, bool)
+    breaks[n // 2] = True
+    xs, ys = decimate(x, y, breaks)
+    gap = np.flatnonzero(np.isnan(ys))
+    assert len(gap) == 1
+    assert np.all(ys[:gap[0]] == 0.0) and np.all(ys[gap[0] + 1:] == 5.0)
+    assert xs[gap[0] - 1] < n // 2 <= xs[gap[0] + 1]
+
+
+def roi_file(tmp_path, text):
+    path = tmp_path / "roi.csv"
+    path.write_text("name,kind,start,end,offset\n" + text)
+    return str(path)
+
+
+def test_regions_of_interest(write_log, tmp_path):
+    """60 s from 100 m at 60 km/h; marker 3 for t in [10, 20); a sign at 500 m."""
+    cols, t = straight_drive(seconds=60.0)
+    cols["marker"] = np.where((t >= 10) & (t < 20), 3, 0)
+    rois = read_rois(roi_file(tmp_path, "first,time,0,30,\nstretch,distance,200,300,\nm3,marker,3,3,\n"
+                                        "s1,sign,1,1,\ns1_after,sign,1,1,50\nm3_before,marker,3,3,-100\n"))
+    log = read_drive_log(write_log(**cols))
+    r = analyse_drive("d", log, make_world([(500.0, 3)]), Params(view_dist_m=50.0), rois=rois)
+    v = 60 / 3.6
+    assert r.value("duration", "roi", "first") == pytest.approx(30.0, abs=0.02)
+    assert r.value("distance", "roi", "stretch") == pytest.approx(100.0, abs=0.2)
+    assert r.value("duration", "roi", "m3") == pytest.approx(10.0, abs=0.02)
+    assert r.value("distance", "roi", "s1") == pytest.approx(50.0, abs=0.2)
+    assert r.value("distance", "roi", "s1_after") == pytest.approx(50.0, abs=0.2)
+    assert r.value("distance", "roi", "m3_before") == pytest.approx(10 * v, abs=0.2)
+    assert r.value("sdlp", "roi", "first") == pytest.approx(0.0)
+
+
+@pytest.mark.parametrize("text,message", [
+    ("a,lap,0,10,\n", ":2: unknown kind 'lap'"),
+    ("a,time,0,10,\nb,distance,20,10,\n", ":3: end 10 before start 20"),
+    ("a,time,0,x,\n", ":2: start, end and offset must be numbers"),
+    ("a,time,0,10,\na,time,5,10,\n", ":3: the name 'a' is given twice"),
+    ("a,marker,7,7,\n", ":2: the drive"),     # no marker 7 in the drive
+    ("a,sign,4,4,\n", ":2: the drive"),       # no sign 4 passed
+])
+def test_bad_roi_files_name_the_file_and_row(write_log, tmp_path, text, message):
+    path = roi_file(tmp_path, text)
+    cols, _ = straight_drive(seconds=5.0)
+    with pytest.raises(ReportError) as e:
+        analyse_drive("d", read_drive_log(write_log(**cols)), make_world(), Params(), rois=read_rois(path))
+    assert str(e.value).startswith(path + message)

@@ -16,6 +16,7 @@
 #include "graphics/scene.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sky.h"
+#include "track/track_lookup.h"
 #include "support/scenario_fixture.h"
 
 namespace {
@@ -214,8 +215,9 @@ struct SignWorld {
   ScenarioWorkdir w;
   ScenarioFiles s;
   int32_t pylon = -1, board = -1;
-  bool load(const char* schild_typen) {
+  bool load(const char* schild_typen, bool closed = false) {
     s.placed = {{"sign1", 1, {0, 0, 250}, 1.0f, 0, 0, 250.0f}};
+    s.track_closed = closed;
     s.cells[0].first_object = 0;
     s.cells[0].object_count = 0;
     s.cells[1].first_object = 0;
@@ -294,6 +296,32 @@ TEST(SignPass, PylonRowLeavesTheNamedLaneOpenAndFarSignsShowTheEmptyBoard) {
   f.signs_on = false;
   draws = render(f);
   EXPECT_TRUE(with_vs(draws, PLAT_VS_MESH).empty());
+}
+
+// On a loop a sign just after the lap line is near a car just before it:
+// its distance is taken along the lap. The fixture's straight of 900 units
+// closes back to its start along a closing segment of 900: a lap of 1800.
+TEST(SignPass, OnALoopASignAfterTheLapLineIsSeenBeforeTheCarCrossesIt) {
+  SignWorld t;
+  ASSERT_TRUE(t.load("[SchildSpur]\r\nsign=3\r\n[Sichtbar]\r\nsign=1\r\n", true)) << t.w.log();
+  aim_camera(0, 20, -100, 0, 1);
+  ASSERT_NEAR(lap_length(), 1800.0f, 1e-2);
+
+  // 100 units before the lap line, the sign 250 after it: 350 along the lap,
+  // within the reading distance of 500.
+  std::vector<PlatDrawRecord> draws = render(t.frame(1700));
+  expect_near_all(t.drawn_x(draws, t.pylon), pylon_row_without(3));
+  EXPECT_EQ(t.sign_draws(draws), 1);
+  EXPECT_TRUE(t.drawn_x(draws, t.board).empty());
+
+  // 850 along the lap either way (the shorter way round): the empty board.
+  draws = render(t.frame(1100));
+  EXPECT_TRUE(t.drawn_x(draws, t.pylon).empty());
+  expect_near_all(t.drawn_x(draws, t.board), {0});
+
+  // Just past the sign, also across the line: sign and pylons.
+  draws = render(t.frame(300));
+  EXPECT_EQ(t.sign_draws(draws), 1);
 }
 
 TEST(SignPass, SichtbarAndLaneChooseWhatIsDrawn) {

@@ -28,11 +28,12 @@
 
 namespace {
 
-// An open straight of 900 m with a speed limit of 100 km/h: the lead car
-// starts at 750 m, the driver 100 m behind it (AutoDist).
+// An open straight of 900 m with a speed limit of 100 km/h: the driver's car
+// starts at its beginning, the lead car one car length plus 100 m (AutoDist)
+// ahead, at about 104.5 m.
 const char* const Track = "name Vexar\nseed 3\nclosed no\nspeed 100\nstraight 900\n";
-// The lead car drives at 60 km/h and stops from 830 m on.
-const char* const LeadSpeeds = "0,60\n830,0\n";
+// The lead car drives at 60 km/h and stops from 185 m on (80 m after its start).
+const char* const LeadSpeeds = "0,60\n185,0\n";
 
 // Frames of 50 ms. The camera starts as the chase camera; F1 (0x3B) steps
 // to the bonnet camera, the driver's eye and back to the chase camera.

@@ -27,10 +27,11 @@
 
 namespace {
 
-// An open straight of 600 m: the car starts at 450 m; the sign at 480 m
-// names lane 2, the one at 540 m (lane 4) is beyond the 50 m reading distance.
+// An open straight of 600 m: the car starts at its beginning; the sign at
+// 30 m names lane 2, the one at 90 m (lane 4) is beyond the 50 m reading
+// distance.
 const char* const SignTrack =
-    "name Vexar\nseed 3\nclosed no\nstraight 600\nsign 480 2\nsign 540 4\n";
+    "name Vexar\nseed 3\nclosed no\nstraight 600\nsign 30 2\nsign 90 4\n";
 
 struct Frame {
   int w = 0, h = 0;

@@ -55,7 +55,7 @@ TEST(TrackLookup, OpenStraightTrack) {
       {"searched backwards", 8, -20, 250, 2, 0.5f, 250, -20},
       {"on the plane of a point counts as ahead of it", 0, 0, 300, 3, 0.0f, 300, 0},
       {"behind point 0", 4, 5, -50, 0, -0.5f, -50, 5},
-      {"beyond the last point", 2, 7, 950, 9, 0.0f, 900, 7},
+      {"beyond the last point: the distance runs on", 2, 7, 950, 9, 0.0f, 950, 7},
   };
   for (const OpenCase& c : cases) {
     TrackCursor cur = locate(c.start, c.x, 3, c.z);
@@ -87,7 +87,8 @@ TEST(TrackLookup, ClosedCircle) {
   TrackCursor c = locate(n - 3, mx, 0, mz);
   EXPECT_EQ(c.index, n - 1);
   EXPECT_NEAR(c.seg_frac, 0.5f, 0.01f);
-  EXPECT_EQ(c.track_dist, last.dist);
+  const float closing = std::hypot(first.pos[0] - last.pos[0], first.pos[2] - last.pos[2]);
+  EXPECT_NEAR(c.track_dist, last.dist + 0.5f * closing, 0.5f) << "halfway along the closing segment";
 
   // From the opposite side of the loop, in both directions of the walk.
   for (int32_t start : {n / 2, n / 2 + 3, n - 1, 0}) {
@@ -99,10 +100,12 @@ TEST(TrackLookup, ClosedCircle) {
   EXPECT_EQ(locate(n + 5, pts[5].pos[0], 0, pts[5].pos[2]).index, 5);
 }
 
-// The lap of a closed track includes its closing segment: the lap distance
-// runs on along that segment where track_dist stands still, so a gap taken
-// with it is continuous across the lap line. Open tracks keep track_length.
-TEST(TrackLookup, LapDistanceRunsOnAlongTheClosingSegment) {
+// The lap of a closed track includes its closing segment: the distance runs
+// on along that segment (it used to stand still there at the last point's
+// distance for the whole segment), so the drive log's distance and a gap
+// taken with it are continuous across the lap line. Open tracks keep
+// track_length, and on them nothing wraps.
+TEST(TrackLookup, DistanceRunsOnAlongTheClosingSegment) {
   const float R = 1000.0f, circumference = 2.0f * 3.14159265f * R;
   std::vector<FixturePoint> pts = track_from_pieces({{circumference, R}}, 100.0f, false);
   const FixturePoint &last = pts.back(), &first = pts.front();
@@ -113,15 +116,15 @@ TEST(TrackLookup, LapDistanceRunsOnAlongTheClosingSegment) {
     ASSERT_GT(closing, 50.0f);
     EXPECT_NEAR(lap_length(), track_length + closing, 1e-2);
     EXPECT_EQ(track_length, last.dist) << "track_length stays the last point's distance";
-    // Along the closing segment and on both sides of it: the lap distance
-    // grows with the position and wraps by lap_length at point 0.
+    // Along the closing segment and on both sides of it: the distance grows
+    // with the position and wraps by lap_length at point 0.
     float previous = -1.0f;
     for (float f : {-0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
       const FixturePoint& a = f < 0.0f ? pts[size_t(n - 2)] : last;
       const FixturePoint& b = f < 0.0f ? last : first;
       const float g = f < 0.0f ? 1.0f + f : f;
       TrackCursor c = locate(n - 3, a.pos[0] + g * (b.pos[0] - a.pos[0]), 0, a.pos[2] + g * (b.pos[2] - a.pos[2]));
-      float lap = lap_distance(c);
+      float lap = c.track_dist;
       if (lap < lap_length() * 0.5f) lap += lap_length();  // past the line: the next lap
       SCOPED_TRACE(f);
       EXPECT_GT(lap, previous);
@@ -132,13 +135,24 @@ TEST(TrackLookup, LapDistanceRunsOnAlongTheClosingSegment) {
     }
     TrackCursor past = locate(n - 1, first.pos[0] + 0.1f * (pts[1].pos[0] - first.pos[0]), 0,
                               first.pos[2] + 0.1f * (pts[1].pos[2] - first.pos[2]));
-    EXPECT_NEAR(lap_distance(past), 10.0f, 0.5f) << "after the line the lap starts again at 0";
+    EXPECT_NEAR(past.track_dist, 10.0f, 0.5f) << "after the line the lap starts again at 0";
+    EXPECT_FALSE(past_end_of_road(past)) << "a loop has no end";
+
+    // Distances along the lap take the shorter way round.
+    const float L = lap_length();
+    EXPECT_NEAR(distance_along_lap(L - 100.0f, 50.0f), 150.0f, 1e-2) << "ahead across the lap line";
+    EXPECT_NEAR(distance_along_lap(50.0f, L - 100.0f), -150.0f, 1e-2) << "behind across the lap line";
+    EXPECT_NEAR(distance_along_lap(100.0f, 300.0f), 200.0f, 1e-3);
   }
   {
     LoadedTrack t(straight(), false);
     EXPECT_EQ(lap_length(), track_length);
     TrackCursor c = locate(2, 7, 0, 950);
-    EXPECT_EQ(lap_distance(c), c.track_dist);
+    EXPECT_NEAR(c.track_dist, track_length + 50.0f, 1e-3);
+    EXPECT_TRUE(past_end_of_road(c)) << "beyond the last point of an open road";
+    EXPECT_FALSE(past_end_of_road(locate(2, 7, 0, 899))) << "just before it";
+    EXPECT_TRUE(past_end_of_road(locate(2, 7, 0, 900))) << "on its plane";
+    EXPECT_EQ(distance_along_lap(800.0f, 50.0f), -750.0f) << "an open road does not wrap";
   }
 }
 

@@ -119,7 +119,8 @@ TEST(TrackDesign, LoopsThatCannotCloseAreRefused) {
     const char* expected;
   };
   const Case cases[] = {
-      {"straight 300\narc right 80 90\nstraight 300\narc right 80 90\n", "a closed track must turn by 360 degrees"},
+      {"straight 300\narc right 80 90\nstraight 300\narc right 80 90\n",
+       "a closed track must turn by 360 degrees in total; these curves turn by 180.00 degrees"},
       {"straight 300\narc right 80 180\nstraight 200\narc right 80 180\n", "the loop does not close"},
       {"straight 300\narc right 80 180\nstraight auto\narc right 100 180\n", "line 3: one automatic straight cannot close"},
       {"straight auto\narc right 200 90\nstraight auto\narc right 200 90\nstraight 400\narc right 50 90\nstraight 100\n"
@@ -129,6 +130,7 @@ TEST(TrackDesign, LoopsThatCannotCloseAreRefused) {
        "arc right 80 90\n",
        "line 3: the two automatic straights are (nearly) parallel"},
       {"straight 300\narc right 80 180\nstraight 300\narc right 80 180\nsign 5000 2\n", "line 5: the sign stands beyond"},
+      {"closed no\nstraight 400\nsign 900 2\n", "line 3: the sign stands beyond the end of the track (400.0 m)"},
       {"closed no\nstraight 200\n", "the track is shorter than 300 m"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "tools/worldgen/terrain.h"
 #include "tools/worldgen/track_description.h"
 #include "tools/worldgen/track_design.h"
 
@@ -97,6 +98,51 @@ TEST(SampleTrack, SectionsAtTheStretches) {
     bool sign_within = false;
     for (const PlacedSign& g : t.signs) sign_within = sign_within || (g.s >= t.sections[k] && g.s < t.sections[k] + 100);
     EXPECT_TRUE(sign_within) << k;
+  }
+}
+
+// An open road: the cars start at its beginning, and the ground's road runs
+// on straight for RoadRunOut beyond both ends (without it the terrain's cut
+// along the road left a hole there, and a car at either end fell through).
+TEST(OpenRoad, StartsAtItsBeginningWithRoadBeyondBothEnds) {
+  TrackDescription d;
+  TrackDesign t;
+  std::string error;
+  ASSERT_TRUE(parse_track_description("closed no\nhills 0\nstraight 200\narc left 200 30\nstraight 200\n", &d, &error))
+      << error;
+  ASSERT_TRUE(design_track(d, &t, &error)) << error;
+  EXPECT_EQ(t.start_s, 0.0);
+
+  CentreLineField field;
+  build_centre_line_field(t, &field);
+  int cols = 0, rows = 0;
+  const RoadProfile profile = road_profile(d.road_width);
+  grid_for_track(t, profile, &cols, &rows);
+  const TerrainShape shape{d.seed, d.hills, cols, rows, profile, &field};
+  Ground g;
+  build_ground(t, shape, &g);
+
+  // Where the road's asphalt reaches along the track: from the nearest
+  // centre-line s of every road vertex (the field holds the run-outs too).
+  double s_min = 1e9, s_max = -1e9;
+  for (const GroundTriangle& tri : g.triangles) {
+    if (tri.kind != GROUND_ROAD) continue;
+    for (uint32_t v : tri.v) {
+      const double s = centre_line_nearest_s(field, g.vertices[v].x / 10, g.vertices[v].z / 10, 20);
+      s_min = std::min(s_min, s);
+      s_max = std::max(s_max, s);
+    }
+  }
+  EXPECT_NEAR(s_min, -RoadRunOut, 0.5);
+  EXPECT_NEAR(s_max, t.length + RoadRunOut, 0.5);
+  // The run-outs go straight on along the ends' headings.
+  const CurvePoint end = design_at(t, t.length), past = ground_line_at(t, t.length + 50);
+  EXPECT_NEAR(past.x, end.x + 50 * std::sin(end.heading), 1e-9);
+  EXPECT_NEAR(past.z, end.z + 50 * std::cos(end.heading), 1e-9);
+  // Every point of the run-outs lies inside the grid, with room to spare.
+  for (double s : {-RoadRunOut, t.length + RoadRunOut}) {
+    const CurvePoint c = ground_line_at(t, s);
+    EXPECT_GT(grid_edge_distance(shape, c.x, c.z), 100.0) << s;
   }
 }
 

@@ -1,6 +1,15 @@
 """One drive reduced to its numbers: the metrics of every scope (the whole
-drive, each section, each marker span, each sign), the sign table and the
-data-quality figures, as tidy rows."""
+drive, each section, each marker, each region of interest, each sign), the
+sign table and the data-quality figures, as tidy rows.
+
+Sections and markers may be visited in several stretches (a section jump
+back, the lead-in logged with the last section's number, a marker set twice).
+Scope id `N` is the union of all stretches of section or marker N: every
+metric is taken over the union, so durations, distances and counts are sums
+over the stretches and means and SDs are taken over all their lines together.
+Scope id `N#k` is the k-th stretch alone: given for every marker stretch, and
+for a section's stretches when it has more than one.
+"""
 from __future__ import annotations
 
 from dataclasses import dataclass, field
@@ -8,30 +17,18 @@ from dataclasses import dataclass, field
 import numpy as np
 import pandas as pd
 
-from . import following, lanechange
+from . import lanechange, lct, registry
 from .drivelog import DriveLog, derive_columns
-from .metrics import METRICS, Params, filtered_per_piece
+from .following import following_columns
+from .metrics import Params, filtered_per_piece
+from .registry import MARKER, ROI, SECTION, SIGN, WHOLE
 from .world import World
 
-QUALITY_DOCS = {
-    "frames": ("count", "Lines of the drive log (frames simulated while the drive log ran)."),
-    "frame_time_median": ("ms", "Median of the time-stamp differences of successive lines (time jumps left out)."),
-    "frame_time_p99": ("ms", "99th percentile of those differences."),
-    "frame_time_max": ("ms", "Longest of those differences."),
-    "dropped_frames": ("count", "Frames longer than twice the median frame time (time jumps left out)."),
-    "time_jumps": ("count", "Line intervals over 500 ms: the log's clock ran on while nothing was written "
-                            "(the frozen free camera); their time counts for no metric."),
-    "time_jump_total": ("s", "Total time of the time jumps."),
-    "position_jumps": ("count", "Lines whose distance along the track or lateral offset moved farther than the car "
-                                "could in the frame (1 m + 1.5 x speed x frame time): section jumps, back onto "
-                                "the road, a car dropped at the free camera. Durations, reversals and the lane-change "
-                                "task never run across them."),
-    "lap_wraps": ("count", "Crossings of the start of a closed track (the distance wraps by the track length)."),
-    "cut_off": ("0/1", "1 when the log's last line was cut off (the drive ended in a crash) and left out."),
-}
 # A drive whose frames were this slow, or dropped this often, is flagged in the report.
 SLOW_FRAME_MS = 40.0
 DROPPED_SHARE = 0.01
+SIGN_ROW_METRICS = (("mdev", "mdev_m"), ("onset_dist", "onset_dist_m"), ("onset_time", "onset_time_s"),
+                    ("completion_dist", "completion_dist_m"), ("completion_time", "completion_time_s"))
 
 
 @dataclass
@@ -48,12 +45,15 @@ class DriveResult:
     paths: list[dict] = field(default_factory=list)
     quality: dict[str, float] = field(default_factory=dict)
     lead: np.ndarray | None = None
+    # (scope, scope_id, line mask) of every stretch scope, for metrics added later.
+    scopes: list[tuple[str, str, np.ndarray]] = field(default_factory=list)
+    course: lct.Course | None = None
 
     @property
     def frame(self) -> pd.DataFrame:
         return self.log.frame
 
-    def value(self, metric: str, scope: str = "whole", scope_id: str = "") -> float:
+    def value(self, metric: str, scope: str = WHOLE, scope_id: str = "") -> float:
         for s, i, m, v, _ in self.rows:
             if s == scope and i == scope_id and m == metric:
                 return v
@@ -73,6 +73,14 @@ class DriveResult:
         if q.get("position_jumps"):
             flags.append(f"{int(q['position_jumps'])} position jumps")
         return flags
+
+    def add_stretch_rows(self, only: tuple[str, ...] | None = None) -> None:
+        """The rows of every stretch metric (or only the named ones) over every
+        stretch scope."""
+        for scope, sid, mask in self.scopes:
+            sel = self.frame if mask is None else scope_frame(self.frame, mask)
+            for metric, value, unit in registry.stretch_metrics(sel, self.params, scope, only):
+                self.rows.append((scope, sid, metric, value, unit))
 
 
 def quality_figures(f: pd.DataFrame, cut_off: bool) -> dict[str, float]:
@@ -94,69 +102,102 @@ def quality_figures(f: pd.DataFrame, cut_off: bool) -> dict[str, float]:
     }
 
 
-def scope_metrics(f: pd.DataFrame, p: Params, has_gap: bool) -> list[tuple[str, float, str]]:
-    out = []
-    for name, m in METRICS.items():
-        if m.gap_only and not has_gap:
-            continue
-        out.append((name, m.func(f, p), m.unit))
-    if has_gap:
-        for name, value in following.response(f, p).items():
-            out.append((name, value, following.FOLLOWING_METRICS[name].unit))
-    return out
+def scope_frame(f: pd.DataFrame, mask: np.ndarray) -> pd.DataFrame:
+    """The lines of a scope; where one of its stretches ends and the next
+    begins, a new piece starts, so episodes and reversals never run across the
+    lines left out."""
+    idx = np.flatnonzero(mask)
+    sel = f.iloc[idx]
+    if len(idx) > 1:
+        gap = np.concatenate([[0], (np.diff(idx) > 1).astype(int)])
+        sel = sel.assign(piece=sel["piece"].to_numpy() + np.cumsum(gap) * (int(f["piece"].iloc[-1]) + 1))
+    return sel
 
 
-def marker_spans(f: pd.DataFrame) -> list[tuple[str, np.ndarray]]:
-    """(scope id "M#k": the k-th span of marker M, line mask) of every stretch
-    with one marker value other than 0."""
-    marker = f["marker"].to_numpy()
-    if not len(marker):
+def stretches(values: np.ndarray) -> list[tuple[int, int, int]]:
+    """(value, first line, end line) of every run of one value."""
+    if not len(values):
         return []
-    change = np.concatenate([[True], marker[1:] != marker[:-1]])
-    span = np.cumsum(change)
+    first = np.flatnonzero(np.concatenate([[True], values[1:] != values[:-1]]))
+    end = np.concatenate([first[1:], [len(values)]])
+    return [(int(values[a]), int(a), int(b)) for a, b in zip(first, end)]
+
+
+def stretch_scopes(values: np.ndarray, scope: str, each_always: bool,
+                   skip_zero: bool) -> list[tuple[str, str, np.ndarray]]:
+    """The union scope `N` of each value and its stretches `N#k` (always, or
+    only when there are several)."""
+    runs: dict[int, list[tuple[int, int]]] = {}
+    for v, a, b in stretches(values):
+        if not (skip_zero and v == 0):
+            runs.setdefault(v, []).append((a, b))
     out = []
-    seen: dict[int, int] = {}
-    for first in np.flatnonzero(change):
-        m = int(marker[first])
-        if m == 0:
-            continue
-        seen[m] = seen.get(m, 0) + 1
-        out.append((f"{m}#{seen[m]}", span == span[first]))
+    for v in sorted(runs):
+        out.append((scope, str(v), values == v))
+        if each_always or len(runs[v]) > 1:
+            for k, (a, b) in enumerate(runs[v], start=1):
+                mask = np.zeros(len(values), bool)
+                mask[a:b] = True
+                out.append((scope, f"{v}#{k}", mask))
     return out
 
 
 def analyse_drive(name: str, log: DriveLog, world: World, p: Params, participant: str = "",
-                  condition: str = "") -> DriveResult:
-    f = derive_columns(log, world.track_length, world.track_closed)
+                  condition: str = "", rois=None) -> DriveResult:
+    """rois: the regions of interest (roi.Region list), or None."""
+    f = derive_columns(log, world.lap_length, world.track_closed)
     # Filtered once over each continuous piece; the scopes take their share.
     f["steer_f"] = filtered_per_piece(f, "steer", p.reversal_filter_hz)
     if log.has_gap:
-        following.following_columns(f, p)
+        following_columns(f, p)
     r = DriveResult(name=name, path=log.path, participant=participant, condition=condition, log=log, world=world,
                     params=p)
     r.quality = quality_figures(f, log.cut_off)
     for metric, value in r.quality.items():
-        r.rows.append(("whole", "", metric, value, QUALITY_DOCS[metric][0]))
-    for metric, value, unit in scope_metrics(f, p, log.has_gap):
-        r.rows.append(("whole", "", metric, value, unit))
-    for section in sorted(f["section"].unique()):
-        sel = f[f["section"] == section]
-        for metric, value, unit in scope_metrics(sel, p, log.has_gap):
-            r.rows.append(("section", str(int(section)), metric, value, unit))
-    for span_id, mask in marker_spans(f):
-        for metric, value, unit in scope_metrics(f[mask], p, log.has_gap):
-            r.rows.append(("marker", span_id, metric, value, unit))
+        r.rows.append((WHOLE, "", metric, value, registry.unit(metric)))
     # The simulator draws no signs in a lead-car drive.
     shown = not log.has_gap
-    r.signs, r.paths = lanechange.sign_events(f, world.signs, p, shown)
+    r.signs, r.paths = lanechange.sign_events(f, world.signs, p, shown, world.lap_length, world.track_closed)
+    r.course = lct.course_of(r.paths if shown else [], f["lat"].to_numpy())
+    if len(r.course):
+        f["x_norm"] = lct.normative_course(f["dist_u"].to_numpy(), r.course, p.lct_start_m, p.lct_length_m)
+    f["lc_active"] = lct.lane_change_active(f, p.onset_lat_speed_ms)
+    r.scopes = [(WHOLE, "", None)]
+    r.scopes += stretch_scopes(f["section"].to_numpy().astype(int), SECTION, each_always=False, skip_zero=False)
+    r.scopes += stretch_scopes(f["marker"].to_numpy().astype(int), MARKER, each_always=True, skip_zero=True)
+    for region in rois or []:
+        r.scopes.append((ROI, region.name, region.mask(f, r.paths, log.path)))
+    r.add_stretch_rows()
     for metric, value in lanechange.sign_summary(r.signs).items():
-        r.rows.append(("whole", "", metric, value, lanechange.SIGN_DOCS[metric][0]))
+        r.rows.append((WHOLE, "", metric, value, registry.unit(metric)))
     for row in r.signs.to_dict("records"):
         sid = f"{row['sign']}#{row['pass']}"
-        for metric, col, unit in (("mdev", "mdev_m", "m"), ("onset_dist", "onset_dist_m", "m"),
-                                  ("onset_time", "onset_time_s", "s"), ("completion_dist", "completion_dist_m", "m"),
-                                  ("completion_time", "completion_time_s", "s")):
-            r.rows.append(("sign", sid, metric, float(row[col]), unit))
+        for metric, col in SIGN_ROW_METRICS:
+            r.rows.append((SIGN, sid, metric, float(row[col]), registry.unit(metric)))
     if log.has_gap:
         r.lead = f["lead_v"].to_numpy()
     return r
+
+
+def add_adaptive(results: list[DriveResult], baseline: str) -> dict[str, tuple[float, float]]:
+    """lct_mdev_adaptive for every drive of every participant who has drives in
+    the baseline condition: start and length fitted to those drives, then the
+    metric over every stretch scope. Returns participant -> (start, length);
+    drives of participants without a baseline drive get no such rows."""
+    fits: dict[str, tuple[float, float]] = {}
+    by_participant: dict[str, list[DriveResult]] = {}
+    for r in results:
+        by_participant.setdefault(r.participant, []).append(r)
+    for who, drives in by_participant.items():
+        base = [lct.baseline_of(r.frame, r.course, r.params.view_dist_m) for r in drives
+                if r.condition == baseline and r.course is not None]
+        start, length = lct.fit_adaptive(base, drives[0].params.view_dist_m)
+        if not np.isfinite(start):
+            continue
+        fits[who] = (start, length)
+        for r in drives:
+            if r.course is None or not len(r.course):
+                continue
+            r.frame["x_norm_adaptive"] = lct.normative_course(r.frame["dist_u"].to_numpy(), r.course, start, length)
+            r.add_stretch_rows(only=("lct_mdev_adaptive",))
+    return fits

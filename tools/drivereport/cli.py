@@ -1,20 +1,19 @@
-"""The command: drivereport LOG... [--world DIR] [--out DIR] [--participants FILE]."""
+"""The command: drivereport LOG... [--world DIR] [--out DIR] [--participants FILE] [--roi FILE]."""
 from __future__ import annotations
 
 import argparse
-import csv
 import os
 import re
 import sys
 import time
 
-from .analysis import QUALITY_DOCS, DriveResult, analyse_drive
+from . import registry
+from .analysis import DriveResult, add_adaptive, analyse_drive
 from .drivelog import HEADER, drive_name, read_drive_log
-from .errors import ReportError
-from .following import FOLLOWING_DOCS, FOLLOWING_METRICS
-from .lanechange import SIGN_DOCS
-from .metrics import METRICS, Params
+from .errors import ReportError, read_csv_rows
+from .metrics import Params
 from .report import write_outputs
+from .roi import read_rois
 from .world import World, find_drivetest, load_world
 
 
@@ -39,21 +38,20 @@ def build_parser() -> argparse.ArgumentParser:
                    help="normative lane change: length along the track (default 30 m)")
     p.add_argument("--onset-speed", type=float, default=0.3, metavar="M/S",
                    help="lateral speed towards the named lane that marks a lane-change onset (default 0.3)")
+    p.add_argument("--lct-start", type=float, default=10.0, metavar="M",
+                   help="lane change test course (lct_mdev): each change starts this far past the sign's "
+                        "readable point (default 10 m)")
+    p.add_argument("--lct-length", type=float, default=30.0, metavar="M",
+                   help="lane change test course: length of each change along the track (default 30 m)")
+    p.add_argument("--baseline", metavar="CONDITION",
+                   help="the participants file's condition of the baseline drives: fits each participant's "
+                        "lane-change start and length for lct_mdev_adaptive")
+    p.add_argument("--roi", metavar="FILE", help="CSV of regions of interest: name, kind, start, end[, offset]")
+    p.add_argument("--skip-bad", action="store_true",
+                   help="leave out a log that cannot be read or analysed (one line each) and write the rest; "
+                        "exit status 2")
     p.add_argument("--list-metrics", action="store_true", help="print every metric with its unit and definition")
     return p
-
-
-def list_metrics() -> str:
-    lines = []
-    for name, m in METRICS.items():
-        lines.append(f"{name} [{m.unit}]: {m.doc}")
-    for name, m in FOLLOWING_METRICS.items():
-        lines.append(f"{name} [{m.unit}]: {FOLLOWING_DOCS[name]}")
-    for name, (unit, doc) in SIGN_DOCS.items():
-        lines.append(f"{name} [{unit}]: {doc}")
-    for name, (unit, doc) in QUALITY_DOCS.items():
-        lines.append(f"{name} [{unit}]: {doc}")
-    return "\n".join(lines)
 
 
 def is_drive_log(path: str) -> bool:
@@ -82,29 +80,41 @@ def expand_logs(args: list[str]) -> list[str]:
     return logs
 
 
-def read_participants(path: str) -> dict[str, tuple[str, str]]:
-    """log name (file name with or without .txt) -> (participant, condition)."""
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as f:
-            rows = list(csv.reader(f))
-    except OSError as e:
-        raise ReportError(f"{path}: cannot read: {e.strerror}") from None
-    except UnicodeDecodeError:
-        raise ReportError(f"{path}:1: not a text file") from None
+def read_participants(path: str, study: list[str]) -> dict[str, tuple[str, str]]:
+    """log name (file name without .txt) -> (participant, condition). Every row
+    must name a log of the study (file name, with or without .txt), once, with
+    a participant; all faults are reported, one line each."""
+    rows = read_csv_rows(path)
     if not rows:
         raise ReportError(f"{path}:1: empty participants file")
     header = [h.strip().lower() for h in rows[0]]
-    if "log" not in header:
+    if "log" not in header or "participant" not in header:
         raise ReportError(f"{path}:1: bad header: needs the columns log, participant, condition")
     ci = {c: header.index(c) if c in header else None for c in ("log", "participant", "condition")}
-    out = {}
+    known = set(study)
+    out: dict[str, tuple[str, str]] = {}
+    first_row: dict[str, int] = {}
+    faults = []
     for k, row in enumerate(rows[1:], start=2):
         if not any(cell.strip() for cell in row):
             continue
         if len(row) != len(header):
-            raise ReportError(f"{path}:{k}: {len(row)} fields, the header has {len(header)}")
+            faults.append(f"{path}:{k}: {len(row)} fields, the header has {len(header)}")
+            continue
         cell = lambda c: row[ci[c]].strip() if ci[c] is not None else ""  # noqa: E731
-        out[os.path.splitext(os.path.basename(cell("log")))[0]] = (cell("participant"), cell("condition"))
+        log = cell("log")
+        key = drive_name(log) if log.lower().endswith(".txt") else os.path.basename(log)
+        if key not in known:
+            faults.append(f"{path}:{k}: log {log!r} is not one of the study's logs")
+        elif key in first_row:
+            faults.append(f"{path}:{k}: log {log!r} is named again (first on line {first_row[key]})")
+        elif not cell("participant"):
+            faults.append(f"{path}:{k}: log {log!r} has an empty participant")
+        else:
+            first_row[key] = k
+            out[key] = (cell("participant"), cell("condition"))
+    if faults:
+        raise ReportError("\n".join(faults))
     return out
 
 
@@ -127,53 +137,93 @@ def default_out(logs: list[str]) -> str:
     return os.path.join(os.path.dirname(os.path.abspath(logs[0])), "report")
 
 
-def run(argv: list[str]) -> int:
-    args = build_parser().parse_args(argv)
-    if args.list_metrics:
-        print(list_metrics())
-        return 0
-    if not args.logs:
-        raise ReportError("no drive log given (drivereport LOG... ; --help)")
-    logs = expand_logs(args.logs)
-    names = unique_names(logs)
-    participants = read_participants(args.participants) if args.participants else {}
+def analyse_logs(args, logs: list[str], names: list[str], participants: dict, rois) -> tuple[list[DriveResult], int]:
+    """Every log analysed; with --skip-bad a log that fails is one line and left
+    out. Returns the results and the number left out."""
     drivetest = find_drivetest(args.drivetest)
     worlds: dict[str, World] = {}
     results: list[DriveResult] = []
+    skipped = 0
     for k, (path, name) in enumerate(zip(logs, names)):
         t0 = time.perf_counter()
-        folder = os.path.abspath(args.world or os.path.dirname(os.path.abspath(path)))
-        if folder not in worlds:
-            worlds[folder] = load_world(folder, drivetest)
-        world = worlds[folder]
-        log = read_drive_log(path)
-        for w in log.warnings:
-            print(f"drivereport: warning: {w}", file=sys.stderr)
-        p = Params(exceed_threshold_m=args.exceed_threshold if args.exceed_threshold is not None
-                   else world.settings["warn_distance_m"],
-                   max_speed_kmh=world.settings["max_speed_kmh"], reversal_gap_deg=args.reversal_gap,
-                   mdev_offset_m=args.mdev_offset, mdev_length_m=args.mdev_length,
-                   onset_lat_speed_ms=args.onset_speed, view_dist_m=world.settings["view_dist_m"])
-        key = drive_name(path)
-        if participants and key not in participants:
-            print(f"drivereport: warning: {args.participants}: no line for {key}", file=sys.stderr)
-        participant, condition = participants.get(key, ("", ""))
-        result = analyse_drive(name, log, world, p, participant, condition)
+        try:
+            folder = os.path.abspath(args.world or os.path.dirname(os.path.abspath(path)))
+            if folder not in worlds:
+                worlds[folder] = load_world(folder, drivetest)
+            world = worlds[folder]
+            log = read_drive_log(path)
+            for w in log.warnings:
+                print(f"drivereport: warning: {w}", file=sys.stderr)
+            p = Params(exceed_threshold_m=args.exceed_threshold if args.exceed_threshold is not None
+                       else world.settings["warn_distance_m"],
+                       max_speed_kmh=world.settings["max_speed_kmh"], reversal_gap_deg=args.reversal_gap,
+                       mdev_offset_m=args.mdev_offset, mdev_length_m=args.mdev_length,
+                       lct_start_m=args.lct_start, lct_length_m=args.lct_length,
+                       onset_lat_speed_ms=args.onset_speed, view_dist_m=world.settings["view_dist_m"])
+            key = drive_name(path)
+            if participants and key not in participants:
+                print(f"drivereport: warning: {args.participants}: no line for {key}", file=sys.stderr)
+            participant, condition = participants.get(key, ("", ""))
+            result = analyse_drive(name, log, world, p, participant, condition, rois)
+        except ReportError as e:
+            if not args.skip_bad:
+                raise
+            print(f"drivereport: {e} (left out)", file=sys.stderr)
+            skipped += 1
+            continue
         results.append(result)
         print(f"[{k + 1}/{len(logs)}] {path}: {len(log.frame)} frames, {len(result.signs)} signs, "
               f"{time.perf_counter() - t0:.1f} s", file=sys.stderr)
+    return results, skipped
+
+
+def run(argv: list[str]) -> int:
+    args = build_parser().parse_args(argv)
+    if args.list_metrics:
+        print(registry.list_text())
+        return 0
+    if not args.logs:
+        raise ReportError("no drive log given (drivereport LOG... ; --help)")
+    for name, value in (("--lct-length", args.lct_length), ("--mdev-length", args.mdev_length)):
+        if not value > 0:
+            raise ReportError(f"{name} {value:g}: the length of a lane change must be positive")
+    if args.baseline and not args.participants:
+        raise ReportError("--baseline needs --participants (the conditions come from it)")
+    logs = expand_logs(args.logs)
+    names = unique_names(logs)
+    participants = read_participants(args.participants, [drive_name(p) for p in logs]) if args.participants else {}
+    rois = read_rois(args.roi) if args.roi else None
+    results, skipped = analyse_logs(args, logs, names, participants, rois)
+    if not results:
+        raise ReportError("no drive left to report")
+    if args.baseline:
+        fits = add_adaptive(results, args.baseline)
+        for who in dict.fromkeys(r.participant for r in results):
+            if who in fits:
+                print(f"drivereport: {who or '(no participant)'}: adaptive lane change starts "
+                      f"{fits[who][0]:.1f} m past the readable point, {fits[who][1]:.1f} m long", file=sys.stderr)
+            else:
+                print(f"drivereport: warning: {who or '(no participant)'}: no baseline drive "
+                      f"({args.baseline}) with signs; no lct_mdev_adaptive", file=sys.stderr)
     out = args.out or default_out(logs)
     write_outputs(results, out, progress=lambda s: print(s, file=sys.stderr))
-    print(f"drivereport: {len(results)} drives; {os.path.join(out, 'report.html')}, metrics.csv, signs.csv",
-          file=sys.stderr)
-    return 0
+    print(f"drivereport: {len(results)} drives; {os.path.join(out, 'report.html')}, metrics.csv, signs.csv"
+          + (f"; {skipped} logs left out" if skipped else ""), file=sys.stderr)
+    return 2 if skipped else 0
 
 
 def main(argv: list[str] | None = None) -> int:
     try:
         return run(sys.argv[1:] if argv is None else argv)
     except ReportError as e:
-        print(f"drivereport: {e}", file=sys.stderr)
+        for line in str(e).splitlines():
+            print(f"drivereport: {line}", file=sys.stderr)
+        return 1
+    except BrokenPipeError:
+        # The reader went away (drivereport --list-metrics | head): no more
+        # output, and none at exit either.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
         return 1
     except KeyboardInterrupt:
         print("drivereport: interrupted; nothing written", file=sys.stderr)

@@ -130,6 +130,9 @@ def derive_columns(log: DriveLog, track_length: float, track_closed: bool) -> pd
     lap     laps completed before this line
     dist_u  m, distance along the track counted on across lap wraps and
             continuing over position jumps (for plotting)
+    step    m, the along-track distance from the line before (0 on the first
+            line and across a position jump): each step belongs to the line
+            it ends on, so the distances of the scopes add up
     v       m/s, speed
     """
     f = log.frame
@@ -178,6 +181,7 @@ def derive_columns(log: DriveLog, track_length: float, track_closed: bool) -> pd
     f["piece"] = np.cumsum(pjump | wrap)
     f["lap"] = np.cumsum(forward_wrap.astype(int) - backward_wrap.astype(int))
     f["dist_u"] = dist_u
+    f["step"] = np.where(pjump, 0.0, np.abs(step)) if n else dist
     f["v"] = v
     return f
 

@@ -13,7 +13,7 @@ import numpy as np
 import pandas as pd
 from scipy import signal
 
-from .metrics import Metric, Params, filtered_per_piece, lowpass, piece_bounds
+from .metrics import Params, filtered_per_piece, lowpass, piece_bounds
 
 # The spectra are taken on an even grid of this rate (Hz); the car-following
 # band lies far below it.
@@ -141,21 +141,3 @@ def xcorr_delay(pairs: list[tuple[np.ndarray, np.ndarray]]) -> float:
         if den != 0:
             frac = 0.5 * (c[k - 1] - c[k + 1]) / den
     return float((lags[k] + frac) / GRID_HZ)
-
-
-FOLLOWING_METRICS: dict[str, Metric] = {
-    "following_coherence": Metric(lambda f, p: response(f, p)["following_coherence"], "1", gap_only=True),
-    "following_gain": Metric(lambda f, p: response(f, p)["following_gain"], "1", gap_only=True),
-    "following_delay": Metric(lambda f, p: response(f, p)["following_delay"], "s", gap_only=True),
-    "following_delay_xcorr": Metric(lambda f, p: response(f, p)["following_delay_xcorr"], "s", gap_only=True),
-}
-FOLLOWING_DOCS = {
-    "following_coherence": "Coherence between the lead car's speed x and the own speed y, |Pxy|^2 / (Pxx Pyy) "
-                           "(Welch, 102.4 s Hann windows on a 10 Hz grid), averaged over the band where the lead "
-                           "car's speed spectrum Pxx reaches 10 % of its peak, weighted by Pxx. 0 ... 1.",
-    "following_gain": "Gain (modulus) |Pxy / Pxx| of the own speed's response to the lead car's speed over the "
-                      "same band, weighted by Pxx. 1 (m/s per m/s).",
-    "following_delay": "Delay from the phase: -arg(Pxy / Pxx) / (2 pi f) over the same band, weighted by Pxx. s.",
-    "following_delay_xcorr": "Delay from cross-correlation: the lag (within 10 s) of the maximum of the "
-                             "cross-correlation of the detrended speeds, refined by a parabola. s.",
-}

@@ -1,6 +1,6 @@
 """Metrics over a stretch of a drive: each a function (frame, params) -> float
 whose docstring gives its definition, formula, unit and SAE J2944 name; the
-table METRICS maps the names used in metrics.csv (and the README) to them.
+registry (registry.py) names them for metrics.csv, --list-metrics and the docs.
 
 A frame is a slice of the derived frame table (drivelog.derive_columns). Time
 averages weight each line by its frame's duration w (s), so a stretch of slow
@@ -11,7 +11,6 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 from functools import lru_cache
-from typing import Callable
 
 import numpy as np
 import pandas as pd
@@ -31,6 +30,8 @@ class Params:
     onset_lat_speed_ms: float = 0.3   # lateral speed towards the target lane that marks a lane-change onset
     mdev_offset_m: float = 10.0       # normative lane change: start after the sign becomes readable
     mdev_length_m: float = 30.0       # normative lane change: length along the track
+    lct_start_m: float = 10.0         # lane change test course: change starts this far past the readable point
+    lct_length_m: float = 30.0        # lane change test course: length of each change
     lead_speed_filter_hz: float = 1.0  # low-pass of the reconstructed lead-car speed
     view_dist_m: float = 50.0         # sign reading distance (Config.ini ViewDist)
 
@@ -321,48 +322,41 @@ def duration(f: pd.DataFrame, p: Params) -> float:
 
 
 def distance(f: pd.DataFrame, p: Params) -> float:
-    """Distance driven along the track: the sum of the along-track steps
-    between lines, position jumps left out. m."""
-    dd = np.diff(f["dist_u"].to_numpy())
-    jump = f["pjump"].to_numpy()[1:]
-    return float(np.abs(dd[~jump]).sum()) if len(dd) else 0.0
+    """Distance driven along the track: sum(dd), dd the along-track step from
+    the line before to each line (column step; 0 across a position jump), so
+    the distances of sections add up to the drive's. m."""
+    return float(f["step"].sum())
 
 
-@dataclass
-class Metric:
-    func: Callable[[pd.DataFrame, Params], float]
-    unit: str
-    gap_only: bool = False
+# The lane change test over its whole course -----------------------------------
 
-    @property
-    def doc(self) -> str:
-        return " ".join((self.func.__doc__ or "").split())
+def lct_mdev(f: pd.DataFrame, p: Params) -> float:
+    """Lane change test mean deviation: the mean over distance of |x - x_norm|
+    over the whole course, sum(dd |x - x_norm|) / sum(dd), dd the distance of
+    each line's step, x_norm the normative path (column x_norm: from the first
+    sign's readable point, in the start lane, at each sign a straight lane
+    change of --lct-length starting --lct-start past its readable point, then
+    the named lane held until the next sign's change). m. ISO 26022 basic
+    model MDEV."""
+    if "x_norm" not in f:
+        return float("nan")
+    return wmean(np.abs(f["lat"].to_numpy() - f["x_norm"].to_numpy()), f["step"].to_numpy())
 
 
-# Metrics of every scope (whole drive, section, marker span).
-METRICS: dict[str, Metric] = {
-    "duration": Metric(duration, "s"),
-    "distance": Metric(distance, "m"),
-    "lateral_mean": Metric(lateral_mean, "m"),
-    "sdlp": Metric(sdlp, "m"),
-    "lane_centre_deviation": Metric(lane_centre_deviation, "m"),
-    "lane_exceedances": Metric(lane_exceedances, "count"),
-    "lane_exceedance_time": Metric(lane_exceedance_time, "s"),
-    "lane_exceedance_longest": Metric(lane_exceedance_longest, "s"),
-    "time_out_of_lanes": Metric(time_out_of_lanes, "s"),
-    "speed_mean": Metric(speed_mean, "km/h"),
-    "speed_sd": Metric(speed_sd, "km/h"),
-    "speed_min": Metric(speed_min, "km/h"),
-    "speed_max": Metric(speed_max, "km/h"),
-    "time_above_max_speed": Metric(time_above_max_speed, "s"),
-    "steering_mean_abs": Metric(steering_mean_abs, "deg"),
-    "steering_sd": Metric(steering_sd, "deg"),
-    "steering_reversal_rate": Metric(steering_reversal_rate, "1/min"),
-    "gap_mean": Metric(gap_mean, "m", gap_only=True),
-    "gap_sd": Metric(gap_sd, "m", gap_only=True),
-    "gap_min": Metric(gap_min, "m", gap_only=True),
-    "headway_mean": Metric(headway_mean, "s", gap_only=True),
-    "headway_sd": Metric(headway_sd, "s", gap_only=True),
-    "headway_min": Metric(headway_min, "s", gap_only=True),
-    "time_headway_below_1s": Metric(time_headway_below_1s, "s", gap_only=True),
-}
+def lct_mdev_adaptive(f: pd.DataFrame, p: Params) -> float:
+    """The same over the adaptive normative path (column x_norm_adaptive): its
+    lane-change start and length fitted per participant to the participant's
+    baseline drives (--baseline) by least squares. m. ISO 26022 adaptive model
+    MDEV."""
+    return wmean(np.abs(f["lat"].to_numpy() - f["x_norm_adaptive"].to_numpy()), f["step"].to_numpy())
+
+
+def sdlp_lane(f: pd.DataFrame, p: Params) -> float:
+    """SDLP within the lane: the standard deviation sqrt(sum(w (e - mean)^2) /
+    sum(w)) of e = x - c(lane), c the centre of the lane the car is in, over
+    the lines with no lane change in progress (column lc_active: a run of
+    lateral speed above --onset-speed during which the car crosses into
+    another lane). m. SAE J2944: SDLP (about the lane centre)."""
+    lat = f["lat"].to_numpy()
+    keep = ~f["lc_active"].to_numpy() if "lc_active" in f else np.ones(len(lat), bool)
+    return wsd((lat - lane_centre(lane_of(lat)))[keep], f["w"].to_numpy()[keep])

@@ -16,25 +16,38 @@ WIDTH_IN, DPI = 16.0, 100  # 1600 pixels wide
 # Long drives are drawn from the minimum and maximum of this many buckets:
 # every excursion stays visible, and drawing stays fast.
 MAX_POINTS = 6000
-OUTCOME_COLOURS = {"right": "tab:green", "wrong": "tab:red", "missed": "tab:orange", "not_shown": "tab:gray"}
+OUTCOME_COLOURS = {"right": "tab:green", "late": "tab:olive", "wrong": "tab:red", "missed": "tab:orange",
+                   "not_shown": "tab:gray"}
 
 
 def decimate(x: np.ndarray, y: np.ndarray, breaks: np.ndarray | None = None) -> tuple[np.ndarray, np.ndarray]:
-    """Min/max decimation to about MAX_POINTS points; a NaN after every break
-    (a jump) so no line is drawn across it."""
-    y = y.astype(float).copy()
-    if breaks is not None and breaks.any():
-        y[breaks] = np.nan
+    """Min/max decimation to about MAX_POINTS points, never across a break (a
+    position jump or lap wrap before that line): a NaN point goes in before
+    every break, so no line is drawn across it."""
+    x = np.asarray(x, float)
+    y = np.asarray(y, float)
     n = len(x)
+    cut = np.flatnonzero(breaks) if breaks is not None else np.array([], int)
+    cut = cut[cut > 0]
     if n <= MAX_POINTS:
-        return x, y
+        if not len(cut):
+            return x, y
+        return np.insert(x, cut, np.nan), np.insert(y, cut, np.nan)
     size = int(np.ceil(n / (MAX_POINTS / 2)))
-    starts = np.arange(0, n, size)
+    # Buckets of `size` lines, also split at every break.
+    starts = np.union1d(np.arange(0, n, size), cut)
+    ends = np.concatenate([starts[1:], [n]]) - 1
     lo = np.fmin.reduceat(y, starts)
     hi = np.fmax.reduceat(y, starts)
-    xs = x[starts]
-    xe = x[np.minimum(starts + size - 1, n - 1)]
-    return np.column_stack([xs, xe]).ravel(), np.column_stack([lo, hi]).ravel()
+    xs = np.column_stack([x[starts], x[ends]]).ravel()
+    ys = np.column_stack([lo, hi]).ravel()
+    at = 2 * np.searchsorted(starts, cut)
+    return np.insert(xs, at, np.nan), np.insert(ys, at, np.nan)
+
+
+def jumps(f: pd.DataFrame) -> np.ndarray:
+    """Lines before which a plot's line breaks: position jumps and lap wraps."""
+    return f["pjump"].to_numpy() | f["wrap"].to_numpy()
 
 
 def _figure(rows: int = 1, height: float = 5.5):
@@ -65,13 +78,17 @@ def plot_lateral(r, path: str) -> bool:
     f = r.frame
     fig, (ax,) = _figure()
     _lane_bands(ax)
-    x, y = decimate(f["dist_u"].to_numpy(), f["lat"].to_numpy(), f["pjump"].to_numpy())
+    x, y = decimate(f["dist_u"].to_numpy(), f["lat"].to_numpy(), jumps(f))
     ax.plot(x, y, color="tab:blue", lw=1, label="lateral position")
     thr = r.params.exceed_threshold_m
     ax.axhline(thr, color="tab:red", ls=":", lw=1, label=f"exceedance threshold ±{thr:g} m")
     ax.axhline(-thr, color="tab:red", ls=":", lw=1)
+    if "x_norm" in f:
+        x, y = decimate(f["dist_u"].to_numpy(), f["x_norm"].to_numpy(), jumps(f))
+        ax.plot(x, y, color="tab:purple", ls=":", lw=1, label="lane change test course (lct_mdev)")
     for k, ev in enumerate(r.paths):
-        ax.plot(ev["dist_u"], ev["norm"], color="k", ls="--", lw=1, label="normative path" if k == 0 else None)
+        ax.plot(ev["dist_u"], ev["norm"], color="k", ls="--", lw=1,
+                label="normative path per sign (mdev)" if k == 0 else None)
         colour = OUTCOME_COLOURS.get(ev["outcome"], "k")
         ax.axvline(ev["sign_u"], color=colour, lw=1, alpha=0.7)
         ax.text(ev["sign_u"], -ROAD_LANES_HALF_WIDTH_M - 0.4, f"{ev['lane']}", color=colour, ha="center",
@@ -86,7 +103,7 @@ def plot_lateral(r, path: str) -> bool:
                 fontsize=9)
     ax.set_xlabel("distance along the track (m, counted on across laps)")
     ax.set_ylabel("lateral position (m, right +)")
-    ax.set_title(f"{r.name}: lateral position; signs by lane named (green right, red wrong, orange missed)")
+    ax.set_title(f"{r.name}: lateral position; signs by lane named (green right, olive late, red wrong, orange missed)")
     ax.legend(loc="lower right", fontsize=8)
     _save(fig, path)
     return True
@@ -119,7 +136,7 @@ def plot_signs(r, path: str) -> bool:
         ax.tick_params(labelsize=7)
     axes[0].set_ylim(ROAD_LANES_HALF_WIDTH_M + 0.5, -ROAD_LANES_HALF_WIDTH_M - 0.5)
     axes[0].set_ylabel("lateral position (m, right +)", fontsize=8)
-    fig.suptitle(f"{r.name}: lane changes by lane named (green right, red wrong, orange missed; dashed: "
+    fig.suptitle(f"{r.name}: lane changes by lane named (green right, olive late, red wrong, orange missed; dashed: "
                  f"normative path; band: named lane)", fontsize=10)
     _save(fig, path, left=0.05, right=0.99, top=0.86, bottom=0.13, wspace=0.08)
     return True
@@ -129,7 +146,7 @@ def plot_speed(r, path: str) -> bool:
     """Speed over distance with the speed limit."""
     f = r.frame
     fig, (ax,) = _figure()
-    x, y = decimate(f["dist_u"].to_numpy(), f["speed"].to_numpy(), f["pjump"].to_numpy())
+    x, y = decimate(f["dist_u"].to_numpy(), f["speed"].to_numpy(), jumps(f))
     ax.plot(x, y, color="tab:blue", lw=1, label="speed")
     if r.params.max_speed_kmh > 0:
         ax.axhline(r.params.max_speed_kmh, color="tab:red", ls="--", lw=1,
@@ -147,7 +164,7 @@ def plot_steering(r, path: str) -> bool:
     """Steering angle over time."""
     f = r.frame
     fig, (ax,) = _figure()
-    x, y = decimate(f["t"].to_numpy(), f["steer"].to_numpy(), f["pjump"].to_numpy())
+    x, y = decimate(f["t"].to_numpy(), f["steer"].to_numpy(), jumps(f))
     ax.plot(x, y, color="tab:purple", lw=1)
     ax.axhline(0, color="0.6", lw=0.5)
     ax.set_xlabel("time since the start of the log (s)")
@@ -165,22 +182,22 @@ def plot_following(r, path: str) -> bool:
         return False
     fig, axes = _figure(3, 3.2)
     t = f["t"].to_numpy()
-    jumps = f["pjump"].to_numpy()
-    x, y = decimate(t, f["gap"].to_numpy(), jumps)
+    breaks = jumps(f)
+    x, y = decimate(t, f["gap"].to_numpy(), breaks)
     axes[0].plot(x, y, color="tab:blue", lw=1)
     axes[0].set_ylabel("gap (m)")
     v = f["v"].to_numpy()
     with np.errstate(divide="ignore", invalid="ignore"):
         h = np.where(v >= r.params.headway_min_speed_ms, f["gap"].to_numpy() / v, np.nan)
-    x, y = decimate(t, h, jumps)
+    x, y = decimate(t, h, breaks)
     axes[1].plot(x, y, color="tab:blue", lw=1)
     axes[1].axhline(r.params.headway_short_s, color="tab:red", ls="--", lw=1)
     axes[1].set_ylabel("time headway (s)")
     axes[1].set_ylim(0, min(10.0, float(np.nanmax(y)) * 1.1) if np.isfinite(y).any() else 10.0)
-    x, y = decimate(t, v * 3.6, jumps)
+    x, y = decimate(t, v * 3.6, breaks)
     axes[2].plot(x, y, color="tab:blue", lw=1, label="own speed")
     if r.lead is not None:
-        x, y = decimate(t, r.lead * 3.6, jumps)
+        x, y = decimate(t, r.lead * 3.6, breaks)
         axes[2].plot(x, y, color="tab:orange", lw=1, label="lead car (from gap change)")
     axes[2].set_ylabel("speed (km/h)")
     axes[2].legend(loc="lower right", fontsize=8)
@@ -240,7 +257,8 @@ def plot_study_metric(table: pd.DataFrame, metric: str, unit: str, path: str) ->
     ax.set_xticks(range(len(names)))
     ax.set_xticklabels(names, rotation=45, ha="right", fontsize=8)
     ax.set_ylabel(f"{metric} ({unit})")
+    ax.ticklabel_format(axis="y", useOffset=False, style="plain")
     ax.set_title(metric)
     ax.legend(fontsize=8)
-    _save(fig, path, left=0.1, right=0.98, top=0.9, bottom=0.3)
+    _save(fig, path, left=0.14, right=0.98, top=0.9, bottom=0.3)
     return True

@@ -13,13 +13,14 @@ import tempfile
 import numpy as np
 import pandas as pd
 
-from . import plots
-from .analysis import QUALITY_DOCS, DriveResult
+from . import plots, registry
+from .analysis import DriveResult
 from .lanechange import SIGN_COLUMNS
 
 METRIC_COLUMNS = ["drive", "participant", "condition", "scope", "scope_id", "metric", "value", "unit"]
-STUDY_METRICS = ["sdlp", "lateral_mean", "lane_exceedances", "speed_mean", "speed_sd", "steering_reversal_rate",
-                 "mdev", "lane_change_errors", "missed_changes", "headway_mean", "headway_min", "gap_min",
+STUDY_METRICS = ["distance", "sdlp", "sdlp_lane", "lateral_mean", "lane_exceedances", "speed_mean", "speed_sd",
+                 "steering_reversal_rate", "lct_mdev", "lct_mdev_adaptive", "mdev", "lane_changes_right",
+                 "late_changes", "lane_change_errors", "missed_changes", "headway_mean", "headway_min", "gap_min",
                  "following_coherence", "following_gain", "following_delay", "frame_time_median", "dropped_frames"]
 
 
@@ -40,17 +41,38 @@ def signs_table(results: list[DriveResult]) -> pd.DataFrame:
     return pd.concat(parts, ignore_index=True)[columns] if parts else pd.DataFrame(columns=columns)
 
 
-def _fmt(v) -> str:
-    if isinstance(v, float):
-        return "" if not np.isfinite(v) else f"{v:.4g}"
+def _fmt(v, count: bool = False) -> str:
+    """A table cell: counts and whole numbers as integers, large values
+    without an exponent, the rest to four significant digits."""
+    if isinstance(v, (float, np.floating)):
+        v = float(v)
+        if not np.isfinite(v):
+            return ""
+        if count or (v == round(v) and abs(v) < 1e15):
+            return f"{round(v):d}"
+        return f"{v:.1f}" if abs(v) >= 1e4 else f"{v:.4g}"
     return html.escape(str(v))
 
 
-def _html_table(df: pd.DataFrame) -> str:
-    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in df.columns)
-    body = "".join("<tr>" + "".join(f"<td>{_fmt(v)}</td>" for v in row) + "</tr>"
-                   for row in df.itertuples(index=False))
+def _header(name) -> str:
+    """A column name that may wrap after its underscores."""
+    return html.escape(str(name)).replace("_", "_<wbr>")
+
+
+def _html_table(df: pd.DataFrame, count_rows: list[bool] | None = None) -> str:
+    """count_rows: per row, whether its numbers are counts (a table of metrics
+    as rows); else columns named after count metrics are counts."""
+    head = "".join(f"<th>{_header(c)}</th>" for c in df.columns)
+    col_count = [registry.is_count(str(c)) for c in df.columns]
+    body = "".join("<tr>" + "".join(f"<td>{_fmt(v, col_count[j] or bool(count_rows and count_rows[k]))}</td>"
+                                     for j, v in enumerate(row)) + "</tr>"
+                   for k, row in enumerate(df.itertuples(index=False)))
     return f"<table><tr>{head}</tr>{body}</table>"
+
+
+def _metric_table(df: pd.DataFrame) -> str:
+    """A table with one metric per row (column metric)."""
+    return _html_table(df, [registry.is_count(str(m)) for m in df["metric"]])
 
 
 STYLE = ("<style>body{font-family:sans-serif;margin:1.5em} table{border-collapse:collapse;font-size:90%}"
@@ -70,11 +92,8 @@ def drive_page(r: DriveResult, folder: str) -> None:
     images = [name for name, plot in DRIVE_PLOTS if plot(r, os.path.join(folder, name))]
 
     m = metrics_table([r])
-    whole = m[m["scope"] == "whole"][["metric", "value", "unit"]]
-    sections = m[m["scope"] == "section"].pivot_table(index="metric", columns="scope_id", values="value",
-                                                      sort=False, dropna=False)
-    markers = m[m["scope"] == "marker"].pivot_table(index="metric", columns="scope_id", values="value",
-                                                    sort=False, dropna=False)
+    whole = m[(m["scope"] == "whole") & ~m["metric"].isin(registry.QUALITY)][["metric", "value", "unit"]]
+    sections, markers, rois = (scope_table(m, scope) for scope in ("section", "marker", "roi"))
     flags = r.quality_flags()
     parts = [f"<html><head><meta charset='utf-8'><title>{html.escape(r.name)}</title>{STYLE}</head><body>",
              f"<h1>Drive {html.escape(r.name)}</h1>",
@@ -85,18 +104,40 @@ def drive_page(r: DriveResult, folder: str) -> None:
     if flags:
         parts.append("<p class='flag'>Data quality: " + html.escape("; ".join(flags)) + "</p>")
     parts.append("<h2>Data quality</h2>")
-    parts.append(_html_table(pd.DataFrame([(k, v, QUALITY_DOCS[k][0]) for k, v in r.quality.items()],
-                                          columns=["metric", "value", "unit"])))
+    parts.append(_metric_table(pd.DataFrame([(k, v, registry.unit(k)) for k, v in r.quality.items()],
+                                            columns=["metric", "value", "unit"])))
     parts.append("<h2>Signs</h2>" + (_html_table(r.signs) if len(r.signs) else "<p>No sign passed.</p>"))
-    parts.append("<h2>Whole drive</h2>" + _html_table(whole))
+    parts.append("<h2>Whole drive</h2>" + _metric_table(whole))
     if len(sections):
-        parts.append("<h2>Sections</h2>" + _html_table(sections.reset_index()))
+        parts.append("<h2>Sections (N: all its stretches; N#k: the k-th stretch, on the page when "
+                     f"there are at most {MAX_SCOPE_COLUMNS}; all in metrics.csv)</h2>" + _metric_table(sections))
     if len(markers):
-        parts.append("<h2>Marker spans (marker#span)</h2>" + _html_table(markers.reset_index()))
+        parts.append("<h2>Markers (M: all its stretches; M#k: the k-th stretch, on the page when "
+                     f"there are at most {MAX_SCOPE_COLUMNS}; all in metrics.csv)</h2>" + _metric_table(markers))
+    if len(rois):
+        parts.append("<h2>Regions of interest</h2>" + _metric_table(rois))
     parts.append("<h2>Plots</h2>" + "".join(f"<p><img src='{i}' alt='{i}'></p>" for i in images))
     parts.append("</body></html>")
     with open(os.path.join(folder, "report.html"), "w", encoding="utf-8") as out:
         out.write("\n".join(parts))
+
+
+# A page shows each stretch of a section or marker as a column of its own up to
+# this many columns; beyond (a closed track driven for many laps) only the
+# unions, and the stretches are in metrics.csv.
+MAX_SCOPE_COLUMNS = 30
+
+
+def scope_table(m: pd.DataFrame, scope: str) -> pd.DataFrame:
+    """Metrics as rows, the scope's ids as columns (in their order of appearance)."""
+    rows = m[m["scope"] == scope]
+    if rows.empty:
+        return rows
+    if rows["scope_id"].nunique() > MAX_SCOPE_COLUMNS:
+        rows = rows[~rows["scope_id"].str.contains("#")]
+    wide = rows.pivot(index="metric", columns="scope_id", values="value")
+    wide = wide.reindex(index=list(dict.fromkeys(rows["metric"])), columns=list(dict.fromkeys(rows["scope_id"])))
+    return wide.reset_index()
 
 
 def drive_page_job(job: tuple[DriveResult, str]) -> str:
@@ -106,32 +147,40 @@ def drive_page_job(job: tuple[DriveResult, str]) -> str:
     return r.name
 
 
+def study_index(results: list[DriveResult]) -> pd.DataFrame:
+    """The index table: one row per drive, with its own participant, condition,
+    main whole-drive metrics and data-quality flags."""
+    names = {m for r in results for (s, _, m, _, _) in r.rows if s == "whole"}
+    cols = [c for c in STUDY_METRICS if c in names]
+    rows = [[r.name, r.participant, r.condition] + [r.value(c) for c in cols] + ["; ".join(r.quality_flags())]
+            for r in results]
+    return pd.DataFrame(rows, columns=["drive", "participant", "condition"] + cols + ["data quality"])
+
+
 def study_page(results: list[DriveResult], table: pd.DataFrame, folder: str, units: dict[str, str]) -> None:
     """The index: one line per drive with its page, the study table of the
     main metrics and a plot of each per participant and condition."""
-    whole = table[table["scope"] == "whole"]
-    wide = whole.pivot_table(index=["drive", "participant", "condition"], columns="metric", values="value",
-                             sort=False, dropna=False)
-    cols = [c for c in STUDY_METRICS if c in wide.columns]
-    wide = wide[cols].reset_index()
-    wide["drive"] = [f"<a href='{html.escape(d)}/report.html'>{html.escape(d)}</a>" for d in wide["drive"]]
-    head = "".join(f"<th>{html.escape(str(c))}</th>" for c in wide.columns)
+    index = study_index(results)
+    metrics = list(index.columns[3:-1])
+    head = "".join(f"<th>{_header(c)}</th>" for c in index.columns)
     body = []
-    for r, row in zip(results, wide.itertuples(index=False)):
-        flags = r.quality_flags()
-        cells = [row[0]] + [_fmt(v) for v in row[1:]]
-        note = f"<td class='flag'>{html.escape('; '.join(flags))}</td>" if flags else "<td></td>"
+    for row in index.itertuples(index=False):
+        drive, participant, condition, *values, flags = row
+        cells = [f"<a href='{html.escape(drive)}/report.html'>{html.escape(drive)}</a>", html.escape(participant),
+                 html.escape(condition)]
+        cells += [_fmt(v, registry.is_count(c)) for c, v in zip(metrics, values)]
+        note = f"<td class='flag'>{html.escape(flags)}</td>" if flags else "<td></td>"
         body.append("<tr>" + "".join(f"<td>{c}</td>" for c in cells) + note + "</tr>")
     images = []
-    for metric in cols:
+    for metric in metrics:
         name = f"study_{metric}.png"
         if plots.plot_study_metric(table, metric, units.get(metric, ""), os.path.join(folder, name)):
             images.append(name)
     parts = [f"<html><head><meta charset='utf-8'><title>Study</title>{STYLE}</head><body>",
              f"<h1>Study: {len(results)} drives</h1>",
-             "<p>metrics.csv: every metric of every drive, section, marker span and sign; signs.csv: one row per "
-             "sign passed per drive.</p>",
-             f"<table><tr>{head}<th>data quality</th></tr>{''.join(body)}</table>",
+             "<p>metrics.csv: every metric of every drive, section, marker, region of interest and sign; "
+             "signs.csv: one row per sign passed per drive.</p>",
+             f"<table><tr>{head}</tr>{''.join(body)}</table>",
              "<h2>Main metrics per participant and condition</h2>",
              "".join(f"<img src='{i}' alt='{i}'>" for i in images), "</body></html>"]
     with open(os.path.join(folder, "report.html"), "w", encoding="utf-8") as out:
@@ -148,8 +197,8 @@ def write_outputs(results: list[DriveResult], out_dir: str, progress=None) -> No
     try:
         table = metrics_table(results)
         units = dict(zip(table["metric"], table["unit"]))
-        table.to_csv(os.path.join(tmp, "metrics.csv"), index=False, float_format="%.6g")
-        signs_table(results).to_csv(os.path.join(tmp, "signs.csv"), index=False, float_format="%.6g")
+        table.to_csv(os.path.join(tmp, "metrics.csv"), index=False, float_format="%.10g")
+        signs_table(results).to_csv(os.path.join(tmp, "signs.csv"), index=False, float_format="%.10g")
         jobs = [(r, os.path.join(tmp, r.name)) for r in results]
         workers = min(len(jobs), os.cpu_count() or 1)
         if workers > 1:

@@ -2,7 +2,7 @@
 
 `drivetest --list-signs`, run in the working directory of the drive, loads the
 scenario with the simulator's own loader and prints a key,value block (track
-length, closed, MaxSpeed, AutoDist, MaxValueX, ViewDist, the section starts of
+length, lap length, closed, MaxSpeed, AutoDist, MaxValueX, ViewDist, the section starts of
 Strecken.ini) and, after a blank line, one CSV row per sign: its place along
 the track from the track lookup and the lane it names. No second reader of
 the scenario or the settings files exists here.
@@ -35,6 +35,13 @@ class World:
     @property
     def track_length(self) -> float:
         return self.settings["track_length_m"]
+
+    @property
+    def lap_length(self) -> float:
+        """What the log's distance wraps by on a closed track: the track's
+        points and the closing segment from the last back to the first
+        (lap_length_m; track_length_m from a simulator that lists no lap)."""
+        return float(self.settings.get("lap_length_m", self.settings["track_length_m"]))
 
     @property
     def track_closed(self) -> bool:

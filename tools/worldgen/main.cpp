@@ -60,7 +60,12 @@ int main(int argc, char** argv) {
   WorldOutput out;
   WorldSummary sum;
   if (!generate_world(desc, out_dir, &out, &sum, &error)) {
-    fprintf(stderr, "worldgen: %s\n", error.c_str());
+    // A file that could not be written names itself; anything else is the
+    // description's fault, and names the description.
+    if (!out.error.empty() && error == out.error)
+      fprintf(stderr, "worldgen: %s\n", error.c_str());
+    else
+      fprintf(stderr, "worldgen: %s: %s\n", source.c_str(), error.c_str());
     return 1;
   }
   int64_t total = 0;

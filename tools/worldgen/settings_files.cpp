@@ -13,6 +13,10 @@ std::string config_ini(const TrackDescription& d) {
   char text[4096];
   snprintf(text, sizeof text,
            "; Settings of a lane-change drive, written by worldgen.\n"
+           "[Scenario]\n"
+           "; the world to drive: the folder under Scenarios (drivetest --scenario NAME overrides it)\n"
+           "Name=%s\n"
+           "\n"
            "[Resolution]\n"
            "Xres=800\n"
            "Yres=600\n"
@@ -58,7 +62,7 @@ std::string config_ini(const TrackDescription& d) {
            "; pedal (Y for drivetest, the first slider for drivetest_slider); AccelAxis=N and\n"
            "; BrakeAxis=N for separate pedals; SteerInvert, PedalInvert, AccelInvert,\n"
            "; BrakeInvert=1 to invert.\n",
-           d.view_dist, int(std::lround(d.speed)), 2.5 * d.lane_width);
+           d.name.c_str(), d.view_dist, int(std::lround(d.speed)), 2.5 * d.lane_width);
   return text;
 }
 

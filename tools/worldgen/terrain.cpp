@@ -23,15 +23,43 @@ RoadProfile road_profile(double road_width) {
   return p;
 }
 
+CurvePoint ground_line_at(const TrackDesign& design, double s) {
+  if (design.closed || (s >= 0 && s <= design.length)) return design_at(design, s);
+  const double end = s < 0 ? 0 : design.length;
+  CurvePoint c = design_at(design, end);
+  // Straight on along the heading at the end (forward is (sin h, cos h)).
+  c.x += (s - end) * std::sin(c.heading);
+  c.z += (s - end) * std::cos(c.heading);
+  c.curvature = 0;
+  return c;
+}
+
+std::vector<double> ground_line_s(const TrackDesign& design) {
+  std::vector<double> ss;
+  if (design.closed) {
+    ss = design.point_s;
+    ss.push_back(design.length);
+    return ss;
+  }
+  // The run-outs in steps of at most 10 m: straight, so few are needed.
+  const int steps = int(std::ceil(RoadRunOut / 10));
+  for (int k = steps; k >= 1; k--) ss.push_back(-RoadRunOut * k / steps);
+  ss.insert(ss.end(), design.point_s.begin(), design.point_s.end());
+  for (int k = 1; k <= steps; k++) ss.push_back(design.length + RoadRunOut * k / steps);
+  return ss;
+}
+
 void build_centre_line_field(const TrackDesign& design, CentreLineField* f) {
   *f = CentreLineField();
-  int n = std::max(2, int(std::ceil(design.length / 2)));
+  const double s0 = design.closed ? 0 : -RoadRunOut, s1 = design.closed ? design.length : design.length + RoadRunOut;
+  int n = std::max(2, int(std::ceil((s1 - s0) / 2)));
   double x0 = 1e18, x1 = -1e18, z0 = 1e18, z1 = -1e18;
   for (int i = 0; i <= n; i++) {
-    CurvePoint c = design_at(design, design.length * i / n);
+    const double s = s0 + (s1 - s0) * i / n;
+    CurvePoint c = ground_line_at(design, s);
     f->px.push_back(c.x);
     f->pz.push_back(c.z);
-    f->ps.push_back(design.length * i / n);
+    f->ps.push_back(s);
     x0 = std::min(x0, c.x);
     x1 = std::max(x1, c.x);
     z0 = std::min(z0, c.z);
@@ -89,8 +117,12 @@ double centre_line_nearest_s(const CentreLineField& f, double x, double z, doubl
 
 void grid_for_track(const TrackDesign& design, const RoadProfile& profile, int* cols, int* rows) {
   double hx = 0, hz = 0;
-  for (double s = 0; s <= design.length; s += 2) {
-    CurvePoint c = design_at(design, s);
+  std::vector<double> ss;
+  for (double s = 0; s <= design.length; s += 2) ss.push_back(s);
+  // An open road's run-outs are straight: their far ends reach farthest.
+  if (!design.closed) ss.insert(ss.end(), {-RoadRunOut, design.length + RoadRunOut});
+  for (double s : ss) {
+    CurvePoint c = ground_line_at(design, s);
     hx = std::max(hx, std::fabs(c.x));
     hz = std::max(hz, std::fabs(c.z));
   }
@@ -219,19 +251,18 @@ static void build_terrain(const TerrainShape& s, Ground* g) {
 }
 
 // A ribbon along the track: one cross-section per track point (and a last
-// one at the loop's full length), columns at the given lateral offsets
+// one at the loop's full length, or the run-outs of an open road), columns at the given lateral offsets
 // (ascending, metres), each with a height and a dirt weight.
 struct RibbonColumn {
   double offset, height, dirt;
 };
 static void build_ribbon(const TrackDesign& d, const std::vector<RibbonColumn>& cols, int kind, double road_width,
                          double dash_cycle, Ground* g) {
-  std::vector<double> ss = d.point_s;
-  if (d.closed) ss.push_back(d.length);
+  const std::vector<double> ss = ground_line_s(d);
   uint32_t base = uint32_t(g->vertices.size());
   size_t nc = cols.size();
   for (double s : ss) {
-    CurvePoint c = design_at(d, s);
+    CurvePoint c = ground_line_at(d, s);
     double lx = std::cos(c.heading), lz = -std::sin(c.heading);
     for (const RibbonColumn& col : cols) {
       GroundVertex v{};

@@ -11,12 +11,26 @@
 
 namespace worldgen {
 
+// Metres of road laid on beyond each end of an open road: the track (and the
+// drive) ends at the road's end, but the cars there, and the driver's car
+// standing at the beginning, need ground under all their wheels.
+const double RoadRunOut = 100;
+// The centre line the ground is built along: the track's, on an open road
+// continued straight beyond both ends by RoadRunOut.
+CurvePoint ground_line_at(const TrackDesign& design, double s);
+// Distances along the track (metres) of the ground's cross-sections: the
+// track points, then the loop's full length on a closed track, or the
+// run-outs before and after an open road.
+std::vector<double> ground_line_s(const TrackDesign& design);
+
 // Nearest distance from the designed centre line, for points of the plane.
 struct CentreLineField {
   double bucket = 32;                // metres per bucket
   double x0 = 0, z0 = 0;             // corner of the bucket grid
   int nx = 0, nz = 0;
-  std::vector<double> px, pz, ps;    // centre-line polyline, every 2 m, and its distance along the track
+  // Centre-line polyline (with an open road's run-outs), every 2 m, and its
+  // distance along the track (negative and beyond the length on the run-outs).
+  std::vector<double> px, pz, ps;
   std::vector<std::vector<int>> buckets;  // polyline segments touching each bucket
 };
 void build_centre_line_field(const TrackDesign& design, CentreLineField* field);

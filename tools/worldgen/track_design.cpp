@@ -4,10 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/worldgen/noise.h"
 
 namespace worldgen {
+
+// A number for a message with the given count of decimals.
+static std::string fixed_text(double v, int decimals) {
+  char text[64];
+  snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
 
 // Position and heading a distance t into a piece.
 static CurvePoint piece_at(const CurvePiece& p, double t) {
@@ -148,7 +156,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
     double turns = eh / (2 * M_PI);
     if (std::fabs(std::fabs(turns) - 1) > 0.01 / 360) {
       *error = "a closed track must turn by 360 degrees in total; these curves turn by " +
-               std::to_string(eh * 180 / M_PI) + " degrees (right minus left)";
+               fixed_text(eh * 180 / M_PI, 2) + " degrees (right minus left)";
       return false;
     }
     if (!autos.empty()) {
@@ -169,7 +177,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
         double miss = std::fabs(ex * dz[0] - ez * dx[0]);
         if (miss > 0.05) {
           *error = "line " + std::to_string(line) + ": one automatic straight cannot close this loop (it misses by " +
-                   std::to_string(miss) + " m); make a second straight auto";
+                   fixed_text(miss, 2) + " m); make a second straight auto";
           return false;
         }
         lens[autos[0]] = l;
@@ -185,7 +193,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
       for (size_t a : autos) {
         if (lens[a] < 1) {
           *error = "line " + std::to_string(desc.segments[a].line) + ": the automatic straight would be " +
-                   std::to_string(lens[a]) + " m long; change the other segments";
+                   fixed_text(lens[a], 1) + " m long; change the other segments";
           return false;
         }
       }
@@ -194,7 +202,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
     }
     double gap = std::hypot(ex, ez);
     if (gap > 0.05) {
-      *error = "the loop does not close: its end lies " + std::to_string(gap) +
+      *error = "the loop does not close: its end lies " + fixed_text(gap, 2) +
                " m from its start; make one or two straights auto";
       return false;
     }
@@ -220,7 +228,9 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
   // Track points at equal spacing; a loop's last point is followed by point 0.
   int n = std::max(3, int(std::lround(out->length / desc.point_spacing)));
   for (int i = 0; i < n + (desc.closed ? 0 : 1); i++) out->point_s.push_back(out->length * i / n);
-  out->start_s = out->length - 150;
+  // The session starts the cars 150 m before the lap line of a loop, at the
+  // beginning of an open road.
+  out->start_s = desc.closed ? out->length - 150 : 0;
 
   // Sections.
   for (size_t i = 0; i < nseg; i++)
@@ -255,7 +265,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
   for (const SignSpec& g : desc.signs) {
     if (g.dist >= out->length + (desc.closed ? 0 : 1e-9)) {
       *error = "line " + std::to_string(g.line) + ": the sign stands beyond the end of the track (" +
-               std::to_string(out->length) + " m)";
+               fixed_text(out->length, 1) + " m)";
       return false;
     }
     out->signs.push_back({g.dist, g.lane});

@@ -32,7 +32,7 @@ struct TrackDesign {
   std::vector<PlacedSign> signs;    // ascending by s
   std::vector<double> sections;     // section starts, ascending
   std::vector<double> segment_s;    // start of every description segment
-  double start_s = 0;               // where the session places the cars: length - 150 m
+  double start_s = 0;               // where the session places the cars: length - 150 m on a loop, 0 on an open road
 };
 
 struct CurvePoint {
