@@ -142,8 +142,8 @@ TEST(StudyWorld, ANameThatIsNoPlainNameIsRefused) {
   TempDir dir;
   const std::string world = make_world(dir, OpenRoad);
   ASSERT_FALSE(world.empty()) << read_file_bytes(dir.file("worldgen.txt"));
-  // Inside the world, a scenario reachable by a path would load if the name were taken as one.
-  std::filesystem::create_directories(world + "/Scenarios/x");
+  // The first names lead to the world's own scenario by a path: taken as a
+  // path, they would load.
   const char* bad[] = {"../w/Scenarios/LcStudy", "Scenarios/LcStudy", "..", "a\\\\b", "''", "C:x",
                        "LcStudy.", "a0123456789012345678901234567890123456789012345678901234567890123"};
   for (const char* name : bad) {
