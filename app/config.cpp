@@ -27,6 +27,7 @@ float SignViewDist = 1000.0f;
 bool AutoFollow = false;
 bool ShowSpeedometer = false;
 int CameraMode = 0;
+float GroundDetailPixels = 1.0f;
 float SectionStart[11] = {};
 Profile SpeedProfile = {nullptr, 0, 0};
 Profile LaneProfile = {nullptr, 0, 0};
@@ -169,6 +170,8 @@ static const double MaxSteerShaping = 10.0;
 static const double MaxVolume = 10.0;
 static const double MinSteerProgression = 0.1;
 static const int MaxSpeedKmh = 1000;
+// Beyond a few pixels the far ground's coarser levels show.
+static const double MaxGroundDetailPixels = 8.0;
 
 void read_session_settings() {
   char config[4200];
@@ -192,6 +195,7 @@ static void read_config_keys() {
   AutoFollow = ini_switch("Signs", "AutoFuehr", config);
   ShowSpeedometer = ini_switch("Display", "Tacho", config);
   CameraMode = ini_checked_int("Display", "Camera", 0, 0, 2, config);
+  GroundDetailPixels = ini_number("Display", "GroundDetailPixels", "1.0", 0.0, MaxGroundDetailPixels, config);
 }
 
 static void read_section_starts() {

@@ -101,7 +101,7 @@ void run_main_loop() {
 
     run_frame();
     FramesDone++;
-    plat_frame_log_frame();
+    plat_frame_log_frame(SceneStatistics.triangles);
   }
   plat_frame_log_close();
 }

@@ -5,6 +5,7 @@
 #include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
+#include "graphics/ground_lod.h"
 #include "track/ground_index.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario_geometry.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
 PlatIndexBuffer* world_index_buffer = nullptr;
@@ -150,6 +152,12 @@ bool load_scenario(const char* name, int32_t track_index) {
     return false;
   }
   build_ground_index();
+  // The coarser ground for far cells; the physics keeps the full one.
+  std::vector<uint16_t> lod_indices;
+  if (!build_ground_lod(uint32_t(Ground.world_index_count), &lod_indices) ||
+      !add_world_indices(lod_indices.data(), uint32_t(lod_indices.size()))) {
+    return false;
+  }
 
   report_memory_usage();
   debug_print(" Melt Billboards...\n");
@@ -185,6 +193,7 @@ void release_scenario() {
   free(quad_sort_list);
   quad_sort_list = nullptr;
   release_ground_index();
+  release_ground_lod();
   release_ground();
 
   plat_release_index_buffer(world_index_buffer);
