@@ -8,7 +8,10 @@
 #
 # BIN_A and BIN_B are build folders (build/release of two checkouts, say).
 # DT_BENCH_ENV_A / DT_BENCH_ENV_B add environment to one side only (for
-# example DT_BENCH_ENV_B=DRIVETEST_GL_PLAIN_SHADERS=1 with one build twice).
+# example DT_BENCH_ENV_B=DRIVETEST_GL_PLAIN_SHADERS=1 with one build twice);
+# DT_BENCH_CONFIG_A / DT_BENCH_CONFIG_B add [Display] lines to one side's
+# Config.ini (DT_BENCH_CONFIG_A=GroundDetailPixels=0: full detail against the
+# default).
 # Prints each run's median wall and main-thread CPU ms, then per round the
 # ratio B / A of the medians and their median over the rounds.
 set -euo pipefail
@@ -25,11 +28,18 @@ ratios=()
 median_of() { sed -nE "s/^$1: (.* )?median ([0-9.]+) ms.*/\2/p"; }
 for r in $(seq "$rounds"); do
   for side in A B; do
-    if [ $side = A ]; then bin=$bin_a env_extra=${DT_BENCH_ENV_A:-}; else bin=$bin_b env_extra=${DT_BENCH_ENV_B:-}; fi
-    out=$(DT_BIN=$bin DT_BENCH_SKIP_LAP=1 DT_BENCH_ENV="${DT_BENCH_ENV:-} $env_extra" bench/frame_times.sh "$seconds")
+    if [ $side = A ]; then
+      bin=$bin_a env_extra=${DT_BENCH_ENV_A:-} config_extra=${DT_BENCH_CONFIG_A:-}
+    else
+      bin=$bin_b env_extra=${DT_BENCH_ENV_B:-} config_extra=${DT_BENCH_CONFIG_B:-}
+    fi
+    out=$(DT_BIN=$bin DT_BENCH_SKIP_LAP=1 DT_BENCH_ENV="${DT_BENCH_ENV:-} $env_extra" \
+          DT_BENCH_CONFIG="${DT_BENCH_CONFIG:-} $config_extra" bench/frame_times.sh "$seconds")
     wall=$(echo "$out" | median_of "frame-time log, wall")
     cpu=$(echo "$out" | median_of "frame-time log, main-thread CPU")
-    echo "round $r $side: median wall ${wall:-?} ms, main-thread CPU ${cpu:-?} ms"
+    p99=$(echo "$out" | sed -nE "s/^frame-time log, wall: .* p99 ([0-9.]+) ms.*/\1/p")
+    tris=$(echo "$out" | sed -nE "s/^frame-time log, triangles drawn: median ([0-9]+).*/\1/p")
+    echo "round $r $side: median wall ${wall:-?} ms (p99 ${p99:-?} ms), main-thread CPU ${cpu:-?} ms, triangles ${tris:-?}"
     if [ $side = A ]; then wall_a=$wall; else ratios+=("$(python3 -c "print(f'{$wall / $wall_a:.3f}')")"); fi
   done
   echo "round $r: B / A = ${ratios[-1]}"

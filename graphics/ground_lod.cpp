@@ -5,6 +5,9 @@
 // level measured against every vertex it leaves out.
 #include "graphics/ground_lod.h"
 
+#include "common/binary_reader.h"
+#include "platform/plat_files.h"
+
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -36,6 +39,9 @@ static const float LockDifference = 0.05f;
 static const float ShowDifference = 0.1f;
 // Quads with fewer triangles are always drawn whole.
 static const int32_t MinQuadTriangles = 8;
+// First bytes of the levels' file beside the scenario; a new version of the
+// levels (other targets or thresholds) needs a new one.
+static const char LodFileMagic[8] = {'D', 'T', 'G', 'L', 'O', 'D', '0', '1'};
 
 void keep_lod_vertices(int g, const MyVtxStructE* records, int32_t count) {
   if (g < 0 || g >= VertexGroupLimit || count <= 0) return;
@@ -196,16 +202,20 @@ static void build_quad_levels(int32_t q, uint32_t first_index, std::vector<uint1
   size_t vertex_count = pos.size() / 3;
   float scale = meshopt_simplifyScale(m.pos.data(), m.group_index.size(), 3 * sizeof(float));
   if (!(scale > 0)) return;
-  std::vector<uint32_t> dst(m.indices.size());
+  // Each level is simplified from the one before: the simplifier's own error
+  // then adds to the previous level's, and the measure below compares the
+  // level with the full quad.
+  std::vector<uint32_t> source = m.indices, dst(m.indices.size());
   int32_t previous = quad.tri_count;
   float previous_error = 0;
   for (float target : LevelTargets) {
+    if (target <= previous_error) continue;
     float relative = 0;
-    size_t n = meshopt_simplify(dst.data(), m.indices.data(), m.indices.size(), pos.data(), vertex_count,
-                                3 * sizeof(float), 0, target / scale, meshopt_SimplifyLockBorder, &relative);
+    size_t n = meshopt_simplify(dst.data(), source.data(), source.size(), pos.data(), vertex_count, 3 * sizeof(float),
+                                0, (target - previous_error) / scale, meshopt_SimplifyLockBorder, &relative);
     int32_t tris = int32_t(n / 3);
     if (tris == 0 || float(tris) > LevelShrink * float(previous)) continue;
-    float error = std::max({relative * scale, level_deviation(m, dst.data(), n), previous_error});
+    float error = std::max(previous_error + relative * scale, level_deviation(m, dst.data(), n));
     if (!std::isfinite(error)) continue;
     int32_t l = lod.level_count++;
     lod.first_index[l] = first_index + uint32_t(out->size());
@@ -214,6 +224,7 @@ static void build_quad_levels(int32_t q, uint32_t first_index, std::vector<uint1
     for (size_t i = 0; i < n; i++) out->push_back(uint16_t(m.group_index[dst[i]]));
     previous = tris;
     previous_error = error;
+    source.assign(dst.begin(), dst.begin() + ptrdiff_t(n));
   }
 }
 
@@ -237,7 +248,117 @@ static void build_cell_boxes() {
   }
 }
 
-bool build_ground_lod(uint32_t first_index, std::vector<uint16_t>* indices) {
+// FNV-1a over what the levels are made from: the full vertex records, the
+// index list and the quads' triangles, types and groups.
+struct LodKey {
+  uint64_t h = 1469598103934665603ull;
+  void add(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <typename T> void add(T v) { add(&v, sizeof v); }
+};
+
+static uint64_t lod_key() {
+  LodKey k;
+  k.add(LodFileMagic, sizeof LodFileMagic);
+  for (const std::vector<MyVtxStructE>& g : KeptVertices) {
+    k.add(uint64_t(g.size()));
+    k.add(g.data(), g.size() * sizeof(MyVtxStructE));
+  }
+  k.add(Ground.world_indices, size_t(Ground.world_index_count) * 2);
+  for (int32_t q = 0; q < Ground.quad_count; q++) {
+    const Quad& quad = Ground.quads[q];
+    k.add(quad.first_tri), k.add(quad.tri_count), k.add(quad.flags), k.add(quad.vertex_slot);
+  }
+  return k.h;
+}
+
+// Bytes per quad in the file: the level count, then per level its first
+// index (counted from the file's own list), triangle count and error.
+static const size_t LodQuadBytes = 4 + GroundLodLevelLimit * 12;
+
+// The levels of the file at path when it was made from this very ground and
+// every range it names lies in its index list and its vertex group; false
+// otherwise (the levels are then made again).
+static bool read_lod_file(const char* path, uint64_t key, uint32_t first_index, std::vector<uint16_t>* indices) {
+  BinaryReader r;
+  if (!path || !reader_open(&r, path)) return false;
+  uint8_t head[24];
+  bool ok = reader_read(&r, head, sizeof head) && std::memcmp(head, LodFileMagic, 8) == 0 &&
+            (uint64_t(get_u32(head + 8)) | uint64_t(get_u32(head + 12)) << 32) == key &&
+            get_i32(head + 16) == Ground.quad_count && reader_holds(&r, Ground.quad_count, LodQuadBytes);
+  uint32_t count = ok ? get_u32(head + 20) : 0;
+  std::vector<uint8_t> table(ok ? size_t(Ground.quad_count) * LodQuadBytes : 0);
+  ok = ok && reader_read(&r, table.data(), table.size()) && reader_holds(&r, int64_t(count), 2);
+  if (ok) {
+    indices->resize(count);
+    ok = reader_read(&r, indices->data(), size_t(count) * 2);
+  }
+  reader_close(&r);
+  for (int32_t q = 0; q < Ground.quad_count && ok; q++) {
+    const uint8_t* p = table.data() + size_t(q) * LodQuadBytes;
+    QuadLod& lod = QuadLods[q];
+    lod.level_count = get_i32(p);
+    const Quad& quad = Ground.quads[q];
+    ok = lod.level_count >= 0 && lod.level_count <= GroundLodLevelLimit &&
+         (lod.level_count == 0 || (quad.vertex_slot >= 0 && quad.vertex_slot < VertexGroupLimit));
+    for (int32_t l = 0; l < lod.level_count && ok; l++) {
+      uint32_t first = get_u32(p + 4 + 12 * l);
+      int32_t tris = get_i32(p + 8 + 12 * l);
+      float error = get_f32(p + 12 + 12 * l);
+      ok = tris > 0 && tris < quad.tri_count && first <= count && uint64_t(count - first) >= 3 * uint64_t(tris) &&
+           std::isfinite(error) && error >= 0;
+      for (uint32_t i = first; ok && i < first + 3 * uint32_t(tris); i++)
+        ok = (*indices)[i] < Ground.vertex_groups[quad.vertex_slot].count;
+      lod.first_index[l] = first_index + first;
+      lod.tri_count[l] = tris;
+      lod.error[l] = error;
+    }
+  }
+  if (!ok) {
+    indices->clear();
+    std::memset(QuadLods, 0, size_t(Ground.quad_count) * sizeof(QuadLod));
+  }
+  return ok;
+}
+
+static void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
+}
+
+// Writes the levels beside the scenario, as the packed textures are: a file
+// that cannot be written completely is removed, and the levels are made
+// again at the next load.
+static void write_lod_file(const char* path, uint64_t key, uint32_t first_index, const std::vector<uint16_t>& indices) {
+  if (!path) return;
+  std::vector<uint8_t> out(LodFileMagic, LodFileMagic + 8);
+  put_u32(out, uint32_t(key));
+  put_u32(out, uint32_t(key >> 32));
+  put_u32(out, uint32_t(Ground.quad_count));
+  put_u32(out, uint32_t(indices.size()));
+  for (int32_t q = 0; q < Ground.quad_count; q++) {
+    const QuadLod& lod = QuadLods[q];
+    put_u32(out, uint32_t(lod.level_count));
+    for (int32_t l = 0; l < GroundLodLevelLimit; l++) {
+      bool used = l < lod.level_count;
+      float error = used ? lod.error[l] : 0.0f;
+      uint32_t bits;
+      std::memcpy(&bits, &error, 4);
+      put_u32(out, used ? lod.first_index[l] - first_index : 0);
+      put_u32(out, used ? uint32_t(lod.tri_count[l]) : 0);
+      put_u32(out, bits);
+    }
+  }
+  for (uint16_t i : indices) out.push_back(uint8_t(i)), out.push_back(uint8_t(i >> 8));
+  FILE* f = plat_fopen(path, "wb");
+  if (!f) return;
+  bool written = fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (fclose(f) != 0) written = false;
+  if (!written) plat_remove_file(path);
+}
+
+bool build_ground_lod(const char* lod_path, uint32_t first_index, std::vector<uint16_t>* indices) {
   indices->clear();
   QuadLods = static_cast<QuadLod*>(calloc(size_t(std::max(Ground.quad_count, 1)), sizeof(QuadLod)));
   CellBoxes = static_cast<float(*)[6]>(calloc(size_t(std::max(Ground.grid_cell_count, 1)), sizeof(float[6])));
@@ -246,9 +367,13 @@ bool build_ground_lod(uint32_t first_index, std::vector<uint16_t>* indices) {
     return false;
   }
   build_cell_boxes();
-  std::vector<int32_t> local(65536, -1);
-  QuadMesh m;
-  for (int32_t q = 0; q < Ground.quad_count; q++) build_quad_levels(q, first_index, indices, local, m);
+  uint64_t key = lod_key();
+  if (!read_lod_file(lod_path, key, first_index, indices)) {
+    std::vector<int32_t> local(65536, -1);
+    QuadMesh m;
+    for (int32_t q = 0; q < Ground.quad_count; q++) build_quad_levels(q, first_index, indices, local, m);
+    write_lod_file(lod_path, key, first_index, *indices);
+  }
   for (std::vector<MyVtxStructE>& v : KeptVertices) std::vector<MyVtxStructE>().swap(v);
   return true;
 }

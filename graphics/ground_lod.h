@@ -31,11 +31,13 @@ extern float (*CellBoxes)[6];
 
 // While the .vtx file is read: keeps group g's full records until the build.
 void keep_lod_vertices(int g, const MyVtxStructE* records, int32_t count);
-// After the quads know their vertex groups: makes the levels of every quad
-// and the cell boxes, and hands back the level index lists, which the world
-// index buffer holds after the scenario's own first_index indices. Frees the
-// kept vertex records. False when memory runs out.
-bool build_ground_lod(uint32_t first_index, std::vector<uint16_t>* indices);
+// After the quads know their vertex groups: the levels of every quad and the
+// cell boxes. The levels come from the file at lod_path (beside the
+// scenario) when it was made from this same ground; otherwise they are made
+// and the file is written (null: neither). Hands back the level index lists,
+// which the world index buffer holds after the scenario's own first_index
+// indices. Frees the kept vertex records. False when memory runs out.
+bool build_ground_lod(const char* lod_path, uint32_t first_index, std::vector<uint16_t>* indices);
 // Frees the levels, the boxes and any kept records.
 void release_ground_lod();
 

@@ -152,9 +152,11 @@ bool load_scenario(const char* name, int32_t track_index) {
     return false;
   }
   build_ground_index();
-  // The coarser ground for far cells; the physics keeps the full one.
+  // The coarser ground for far cells, kept beside the scenario in
+  // "<name>.lod"; the physics keeps the full ground.
   std::vector<uint16_t> lod_indices;
-  if (!build_ground_lod(uint32_t(Ground.world_index_count), &lod_indices) ||
+  sibling_path(lvl, "lod", path);
+  if (!build_ground_lod(path, uint32_t(Ground.world_index_count), &lod_indices) ||
       !add_world_indices(lod_indices.data(), uint32_t(lod_indices.size()))) {
     return false;
   }

@@ -157,6 +157,37 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
   }
 }
 
+// The far ground's pixel limit: 1 by default, 0 for full detail, a bad value
+// replaced with one line.
+TEST(Settings, GroundDetailPixels) {
+  const struct {
+    const char* ini;
+    float value;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"", 1.0f, ""},
+      {"[Display]\nGroundDetailPixels=0\n", 0.0f, ""},
+      {"[Display]\nGroundDetailPixels=2.5\n", 2.5f, ""},
+      {"[Display]\nGroundDetailPixels=-1\n", 0.0f,
+       "[Display] GroundDetailPixels=-1 is out of range (0 ... 8), 0 used instead"},
+      {"[Display]\nGroundDetailPixels=20\n", 8.0f,
+       "[Display] GroundDetailPixels=20 is out of range (0 ... 8), 8 used instead"},
+      {"[Display]\nGroundDetailPixels=fine\n", 1.0f,
+       "[Display] GroundDetailPixels=fine is not a number, 1.0 used instead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WorkDir wd;
+    wd.write("Config.ini", c.ini);
+    const std::string log = wd.dir.file("debug.txt");
+    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+    read_run_settings(TrackLength);
+    unsetenv("DRIVETEST_DEBUG_LOG");
+    EXPECT_FLOAT_EQ(GroundDetailPixels, c.value);
+    EXPECT_EQ(read_file_bytes(log), c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
+  }
+}
+
 TEST(Settings, LongLoggingAddressIsCutToItsField) {
   WorkDir wd;
   // An address followed by text: inet_addr reads the address up to the blank.
