@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 QuadLod* QuadLods = nullptr;
 float (*CellBoxes)[6] = nullptr;
@@ -45,8 +46,11 @@ static const char LodFileMagic[8] = {'D', 'T', 'G', 'L', 'O', 'D', '0', '1'};
 
 void keep_lod_vertices(int g, const MyVtxStructE* records, int32_t count) {
   if (g < 0 || g >= VertexGroupLimit || count <= 0) return;
-  KeptVertices[g].resize(size_t(count));
-  std::memcpy(KeptVertices[g].data(), records, size_t(count) * sizeof(MyVtxStructE));
+  try {
+    KeptVertices[g].assign(records, records + count);
+  } catch (const std::bad_alloc&) {
+    KeptVertices[g].clear();  // the group's quads are drawn whole
+  }
 }
 
 void release_ground_lod() {
@@ -367,12 +371,18 @@ bool build_ground_lod(const char* lod_path, uint32_t first_index, std::vector<ui
     return false;
   }
   build_cell_boxes();
-  uint64_t key = lod_key();
-  if (!read_lod_file(lod_path, key, first_index, indices)) {
-    std::vector<int32_t> local(65536, -1);
-    QuadMesh m;
-    for (int32_t q = 0; q < Ground.quad_count; q++) build_quad_levels(q, first_index, indices, local, m);
-    write_lod_file(lod_path, key, first_index, *indices);
+  try {
+    uint64_t key = lod_key();
+    if (!read_lod_file(lod_path, key, first_index, indices)) {
+      std::vector<int32_t> local(65536, -1);
+      QuadMesh m;
+      for (int32_t q = 0; q < Ground.quad_count; q++) build_quad_levels(q, first_index, indices, local, m);
+      write_lod_file(lod_path, key, first_index, *indices);
+    }
+  } catch (const std::bad_alloc&) {
+    release_ground_lod();
+    indices->clear();
+    return false;
   }
   for (std::vector<MyVtxStructE>& v : KeptVertices) std::vector<MyVtxStructE>().swap(v);
   return true;

@@ -124,6 +124,7 @@ bool read_index_file(const char* path) {
 bool add_world_indices(const uint16_t* extra, uint32_t count) {
   if (count == 0) return true;
   uint32_t own = uint32_t(Ground.world_index_count);
+  if ((uint64_t(own) + count) * 2 > UINT32_MAX) return false;
   uint32_t bytes = (own + count) * 2;
   PlatIndexBuffer* buffer = plat_create_index_buffer(bytes, PLAT_BUFFER_DYNAMIC);
   uint8_t* dst = buffer ? static_cast<uint8_t*>(plat_lock_index_buffer(buffer, 0, bytes, PLAT_LOCK_NORMAL)) : nullptr;

@@ -123,10 +123,6 @@ static void find_visible_cells() {
   quick_sort_pairs(VisibleList, VisibleCount);
 }
 
-// Step 4: one item per quad of the visible cells, sorted by texture set. A
-// border cell repeated beyond the grid brings its quads once per repeat, so
-// the list grows past the world's quad count rather than drop the farther
-// repeats.
 // Pixels on the screen that one world unit of ground error covers at the
 // nearest point of the cell's box (moved by its repeat offset): K / D with
 // K = screen width / (2 tan(horizontal field of view / 2)) = px_per_w * near.
@@ -144,6 +140,10 @@ static float cell_px_per_unit(int32_t cell, const float offset[2]) {
   return Camera.px_per_w * Camera.near / std::max(std::sqrt(d2), 0.01f);
 }
 
+// Step 4: one item per quad of the visible cells, sorted by texture set, with
+// the level of detail it is drawn with. A border cell repeated beyond the
+// grid brings its quads once per repeat, so the list grows past the world's
+// quad count rather than drop the farther repeats.
 static void build_quad_items(float ground_detail_px) {
   QuadItems.clear();
   for (int32_t k = 0; k < VisibleCount; k++) {
