@@ -11,8 +11,9 @@
 # Extra environment: DT_BIN (default build/release), DT_BENCH_SKIP_LAP=1 to
 # leave the lap out, DT_BENCH_CONFIG="Key=Value ..." lines added to [Display]
 # (for example "Multisample=4"; "GroundDetailPixels=N" also reaches the lap),
-# DT_BENCH_ENV="VAR=value ..." passed to drivetest. Frame times on a software renderer depend on every other process
-# on the machine: the load average is printed with the figures.
+# DT_BENCH_ENV="VAR=value ..." passed to drivetest. Frame times on a software
+# renderer depend on every other process on the machine: the load average is
+# printed with the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
