@@ -40,8 +40,8 @@ static const float LockDifference = 0.05f;
 static const float ShowDifference = 0.1f;
 // Quads with fewer triangles are always drawn whole.
 static const int32_t MinQuadTriangles = 8;
-// First bytes of the levels' file beside the scenario; a new version of the
-// levels (other targets or thresholds) needs a new one.
+// First bytes of the levels' file beside the scenario. The file's key holds
+// the settings above too, so a file made with others is made again.
 static const char LodFileMagic[8] = {'D', 'T', 'G', 'L', 'O', 'D', '0', '1'};
 
 void keep_lod_vertices(int g, const MyVtxStructE* records, int32_t count) {
@@ -266,6 +266,8 @@ struct LodKey {
 static uint64_t lod_key() {
   LodKey k;
   k.add(LodFileMagic, sizeof LodFileMagic);
+  k.add(LevelTargets, sizeof LevelTargets);
+  k.add(LevelShrink), k.add(LockDifference), k.add(ShowDifference), k.add(MinQuadTriangles);
   for (const std::vector<MyVtxStructE>& g : KeptVertices) {
     k.add(uint64_t(g.size()));
     k.add(g.data(), g.size() * sizeof(MyVtxStructE));
