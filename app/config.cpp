@@ -27,6 +27,7 @@ float SignViewDist = 1000.0f;
 bool AutoFollow = false;
 bool ShowSpeedometer = false;
 int CameraMode = 0;
+float GroundDetailPixels = 1.0f;
 float SectionStart[11] = {};
 Profile SpeedProfile = {nullptr, 0, 0};
 Profile LaneProfile = {nullptr, 0, 0};
@@ -86,6 +87,8 @@ static const double MaxSteerShaping = 10.0;
 static const double MaxVolume = 10.0;
 static const double MinSteerProgression = 0.1;
 static const int MaxSpeedKmh = 1000;
+// Beyond a few pixels the far ground's coarser levels show.
+static const double MaxGroundDetailPixels = 8.0;
 
 const char* const DefaultScenarioName = "Vexar";
 
@@ -155,6 +158,7 @@ static void read_config_keys() {
   ShowSpeedometer = ini_switch("Display", "Tacho", config);
   CameraMode = ini_checked_int("Display", "Camera", 0, 0, 2, config);
   read_force_feedback_settings(config);
+  GroundDetailPixels = ini_number("Display", "GroundDetailPixels", "1.0", 0.0, MaxGroundDetailPixels, config);
 }
 
 static void read_section_starts() {

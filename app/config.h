@@ -15,6 +15,9 @@ extern float SignViewDist;       // dm: signs within this distance are drawn
 extern bool AutoFollow;          // driver's car keeps its gap to the lead car by itself
 extern bool ShowSpeedometer;     // HUD rev counter and overlays (toggled at run time)
 extern int CameraMode;           // initial camera mode 0 ... 2
+// Pixels by which the far ground's coarser levels may move it (Display
+// GroundDetailPixels, 1.0 by default); 0 draws the ground in full detail.
+extern float GroundDetailPixels;
 
 // dm along the track: start of sections 1 ... 10 (index 0 is 0 and unused).
 extern float SectionStart[11];

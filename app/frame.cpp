@@ -49,6 +49,7 @@ void run_frame() {
   scene.first_frame = FirstFrame;
   scene.pylon_mesh = PylonMesh;
   scene.sign_mesh = SignMesh;
+  scene.ground_detail_px = GroundDetailPixels;
   scene.skid_ring = SkidRing;
   scene.skid_count = SkidRingCount;
   scene.cars = Cars;

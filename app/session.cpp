@@ -145,7 +145,7 @@ void run_main_loop() {
       Running = false;
     }
     FramesDone++;
-    plat_frame_log_frame();
+    plat_frame_log_frame(SceneStatistics.triangles);
   }
   plat_frame_log_close();
   report_cut_frames();

@@ -10,9 +10,10 @@
 #
 # Extra environment: DT_BIN (default build/release), DT_BENCH_SKIP_LAP=1 to
 # leave the lap out, DT_BENCH_CONFIG="Key=Value ..." lines added to [Display]
-# (for example "Multisample=4"), DT_BENCH_ENV="VAR=value ..." passed to
-# drivetest. Frame times on a software renderer depend on every other process
-# on the machine: the load average is printed with the figures.
+# (for example "Multisample=4"; "GroundDetailPixels=N" also reaches the lap),
+# DT_BENCH_ENV="VAR=value ..." passed to drivetest. Frame times on a software
+# renderer depend on every other process on the machine: the load average is
+# printed with the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -24,7 +25,11 @@ trap 'rm -rf "$work"' EXIT
 "$bin/tools/worldgen" "$work/world" >/dev/null
 cd "$work/world"
 sed -i -e 's/^FuehrAuto=0/FuehrAuto=1/' -e 's/^Camera=0/Camera=1/' Config.ini
-for line in ${DT_BENCH_CONFIG:-}; do sed -i "s/^\[Display\]\r\$/[Display]\r\n$line\r/" Config.ini; done
+lap_env=""
+for line in ${DT_BENCH_CONFIG:-}; do
+  sed -i "s/^\[Display\]\r\$/[Display]\r\n$line\r/" Config.ini
+  case "$line" in GroundDetailPixels=*) lap_env="DT_GROUND_DETAIL_PIXELS=${line#*=}" ;; esac
+done
 cat >drive.txt <<EOF
 frame 2 keydown 0x2A
 frame 4 keyup 0x2A
@@ -72,13 +77,15 @@ with open(sys.argv[1], newline="") as f:
 report("drive log time steps", [b - a for a, b in zip(times, times[1:])])
 
 try:
-    wall, cpu = [], []
+    wall, cpu, tris = [], [], []
     with open(sys.argv[2]) as f:
         for line in f:
             parts = line.split()
             if len(parts) >= 3 and parts[0].isdigit():
                 wall.append(float(parts[1]))
                 cpu.append(float(parts[2]))
+                if len(parts) >= 4:
+                    tris.append(int(parts[3]))
     if wall:
         report("frame-time log, wall", wall)
         t, later = 0.0, []
@@ -88,14 +95,16 @@ try:
                 later.append(c)
         print(f"frame-time log, main-thread CPU: median {pct(later, 0.5):.1f} ms  p99 {pct(later, 0.99):.1f} ms  "
               f"worst {max(later):.1f} ms")
+        if tris:
+            print(f"frame-time log, triangles drawn: median {pct(tris, 0.5):.0f}  largest {max(tris)}")
 except FileNotFoundError:
     pass
 EOF
 
 if [ "${DT_BENCH_SKIP_LAP:-0}" != 1 ] && [ -x "$bin/bench/scene_bench" ]; then
   echo "driver's-eye lap (scene_bench), load before: $(cat /proc/loadavg)"
-  env MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 ${DT_BENCH_ENV:-} \
+  env MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330 ${DT_BENCH_ENV:-} $lap_env \
     xvfb-run -a -s "-screen 0 800x600x24" "$bin/bench/scene_bench" 2>&1 |
-    tr ' ' '\n' | grep -E "^(frames|median_ms|p90_ms|p99_ms|worst_ms|worst_after_3_ms|fps_median)=" | tr '\n' ' '
+    tr ' ' '\n' | grep -E "^(frames|median_ms|p90_ms|p99_ms|worst_ms|worst_after_3_ms|fps_median|triangles_median)=" | tr '\n' ' '
   echo
 fi

@@ -2,7 +2,9 @@
 // (Mesa's llvmpipe through SDL's offscreen driver when there is no display),
 // from the driver's eye at every tenth track point along a lap: render_scene
 // and end_frame per frame, timed by wall clock, with the renderer's stage
-// times and frame statistics. Goal: 60 frames per second or more.
+// times and frame statistics. Goal: 60 frames per second or more. The far
+// ground is drawn as the program's default draws it;
+// DT_GROUND_DETAIL_PIXELS=N sets its pixel limit (0: full detail).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +73,10 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
   } else {
     int32_t pylon = load_mesh_or_warn("stdstuff\\pylon.mox", "stdstuff\\textures");
     int32_t board = load_mesh_or_warn("stdstuff\\Ql_schild_empty.mox", "stdstuff\\textures");
+    // The far ground's coarser levels as the program draws them by default
+    // ([Display] GroundDetailPixels); DT_GROUND_DETAIL_PIXELS=0: full detail.
+    const char* detail = getenv("DT_GROUND_DETAIL_PIXELS");
+    const float ground_detail_px = detail ? float(atof(detail)) : 1.0f;
     std::vector<double> frame_ms, stage[SceneStageCount], triangles, draws, changes, objects;
     for (auto _ : state) {
       for (int32_t i = 0; i < track_point_count; i += PointStep) {
@@ -78,6 +84,7 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
         for (int k = 0; k < 3; k++) Camera.CameraPos[k] = p.pos[k] + EyeHeight * p.frame[3 * k + 1];
         std::copy(p.frame, p.frame + 9, Camera.CameraOrient);
         SceneFrame f = {p.dist, 500.0f, true, i == 0, pylon, board};
+        f.ground_detail_px = ground_detail_px;
         clear_scene_counters();
         auto t0 = std::chrono::steady_clock::now();
         render_scene(f);

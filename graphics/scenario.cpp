@@ -5,6 +5,7 @@
 #include "common/services.h"
 #include "graphics/device.h"
 #include "graphics/environment_cube.h"
+#include "graphics/ground_lod.h"
 #include "track/ground_index.h"
 #include "graphics/mesh.h"
 #include "graphics/scenario_geometry.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 // The start view of the level file in hand; the track file falls back on it.
 static StartView LevelStart = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -147,6 +149,14 @@ bool load_scenario(const char* name, int32_t track_index) {
     return false;
   }
   build_ground_index();
+  // The coarser ground for far cells, kept beside the scenario in
+  // "<name>.lod"; the physics keeps the full ground.
+  std::vector<uint16_t> lod_indices;
+  sibling_path(lvl, "lod", path);
+  if (!build_ground_lod(path, uint32_t(Ground.world_index_count), &lod_indices) ||
+      !add_world_indices(lod_indices.data(), uint32_t(lod_indices.size()))) {
+    return false;
+  }
 
   report_memory_usage();
   debug_print(" Melt Billboards...\n");
@@ -169,6 +179,7 @@ bool load_scenario(const char* name, int32_t track_index) {
 void release_scenario() {
   release_scenario_tables();
   release_ground_index();
+  release_ground_lod();
   release_ground();
   release_track();
   release_shadow_map();

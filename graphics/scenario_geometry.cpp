@@ -5,6 +5,7 @@
 #include "graphics/scenario_geometry.h"
 
 #include "common/services.h"
+#include "graphics/ground_lod.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@ static bool read_vertex_group(BinaryReader* r, int g, int32_t count) {
     return reader_skip(r, bytes);
   }
   bool ok = reader_read(r, data, bytes) && set_vertex_group(g, data, count);
+  if (ok) keep_lod_vertices(g, reinterpret_cast<const MyVtxStructE*>(data), count);
   plat_unlock_vertex_buffer(vb);
   if (!ok) {
     plat_release_vertex_buffer(vb);
@@ -116,6 +118,25 @@ bool read_index_file(const char* path) {
     plat_unlock_index_buffer(world_index_buffer);
   }
   debug_printf(" Num Polys: %i\n", n / 3);
+  return true;
+}
+
+bool add_world_indices(const uint16_t* extra, uint32_t count) {
+  if (count == 0) return true;
+  uint32_t own = uint32_t(Ground.world_index_count);
+  if ((uint64_t(own) + count) * 2 > UINT32_MAX) return false;
+  uint32_t bytes = (own + count) * 2;
+  PlatIndexBuffer* buffer = plat_create_index_buffer(bytes, PLAT_BUFFER_DYNAMIC);
+  uint8_t* dst = buffer ? static_cast<uint8_t*>(plat_lock_index_buffer(buffer, 0, bytes, PLAT_LOCK_NORMAL)) : nullptr;
+  if (!dst) {
+    plat_release_index_buffer(buffer);
+    return false;
+  }
+  if (own > 0) std::memcpy(dst, Ground.world_indices, size_t(own) * 2);
+  std::memcpy(dst + size_t(own) * 2, extra, size_t(count) * 2);
+  plat_unlock_index_buffer(buffer);
+  plat_release_index_buffer(world_index_buffer);
+  world_index_buffer = buffer;
   return true;
 }
 

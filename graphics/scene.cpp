@@ -7,6 +7,7 @@
 #include "common/vecmath.h"
 #include "graphics/device.h"
 #include "graphics/effects_draw.h"
+#include "graphics/ground_lod.h"
 #include "graphics/mesh_draw.h"
 #include "graphics/scenario_world.h"
 #include "graphics/scene_objects.h"
@@ -26,6 +27,8 @@
 struct QuadItem {
   uint64_t key;
   uint32_t value;  // visible entry number << 18 | quad number
+  uint32_t first_index;  // the level of detail drawn: its index range
+  int32_t tri_count;
 };
 
 static SortPair VisibleList[VisibleCellLimit + 1];
@@ -121,21 +124,42 @@ static void find_visible_cells() {
   quick_sort_pairs(VisibleList, VisibleCount);
 }
 
-// One item per quad of the visible cells, sorted by texture set. A
-// border cell repeated beyond the grid brings its quads once per repeat, so
-// the list grows past the world's quad count rather than drop the farther
-// repeats.
-static void build_quad_items() {
+// Pixels on the screen that one world unit of ground error covers at the
+// nearest point of the cell's box (moved by its repeat offset): K / D with
+// K = screen width / (2 tan(horizontal field of view / 2)) = px_per_w * near.
+// Within the box, D counts as a hundredth of a unit.
+static float cell_px_per_unit(int32_t cell, const float offset[2]) {
+  if (!CellBoxes) return 0;
+  const float* b = CellBoxes[cell];
+  const float shift[3] = {offset[0], 0, offset[1]};
+  float d2 = 0;
+  for (int k = 0; k < 3; k++) {
+    float e = Camera.CameraPos[k], lo = b[k] + shift[k], hi = b[3 + k] + shift[k];
+    float out = e < lo ? lo - e : (e > hi ? e - hi : 0.0f);
+    d2 += out * out;
+  }
+  return Camera.px_per_w * Camera.near / std::max(std::sqrt(d2), 0.01f);
+}
+
+// One item per quad of the visible cells, sorted by texture set, with
+// the level of detail it is drawn with. A border cell repeated beyond the
+// grid brings its quads once per repeat, so the list grows past the world's
+// quad count rather than drop the farther repeats.
+static void build_quad_items(float ground_detail_px) {
   QuadItems.clear();
   for (int32_t k = 0; k < VisibleCount; k++) {
     int32_t entry = VisibleList[k].value >> 16;
-    const GridCell& g = Ground.grid_cells[VisibleList[k].value & 0xFFFF];
+    int32_t cell = int32_t(VisibleList[k].value & 0xFFFF);
+    const GridCell& g = Ground.grid_cells[cell];
+    float px_per_unit = ground_detail_px > 0 ? cell_px_per_unit(cell, VisibleOffset[entry]) : 0.0f;
     for (int32_t q = g.first_quad; q < g.first_quad + g.quad_count; q++) {
       if (q < 0 || q >= Ground.quad_count) continue;
       const Quad& quad = Ground.quads[q];
       uint64_t key = uint64_t(k) | uint64_t(int32_t(quad.sort_value) + 32768) << 11 |
                      uint64_t(g.vertex_slot & 63) << 27 | uint64_t(quad_shader_type(quad)) << 33;
-      QuadItems.push_back({key, uint32_t(entry) << 18 | uint32_t(q)});
+      QuadItem item = {key, uint32_t(entry) << 18 | uint32_t(q), 0, 0};
+      choose_ground_level(q, px_per_unit, ground_detail_px, &item.first_index, &item.tri_count);
+      QuadItems.push_back(item);
     }
   }
   std::sort(QuadItems.begin(), QuadItems.end(), [](const QuadItem& a, const QuadItem& b) { return a.key < b.key; });
@@ -345,9 +369,8 @@ static void ground_pass() {
       continue;
     }
     const VertexGroup& group = Ground.vertex_groups[c.vertex_slot >= 0 ? c.vertex_slot : 0];
-    plat_gfx_draw_indexed(PLAT_TRIANGLE_LIST, 0, uint32_t(group.count), uint32_t(3 * q.first_tri),
-                          uint32_t(q.tri_count));
-    SceneStatistics.triangles += uint32_t(q.tri_count);
+    plat_gfx_draw_indexed(PLAT_TRIANGLE_LIST, 0, uint32_t(group.count), item.first_index, uint32_t(item.tri_count));
+    SceneStatistics.triangles += uint32_t(item.tri_count);
     SceneStatistics.ground_draw_calls++;
   }
 }
@@ -355,7 +378,7 @@ static void ground_pass() {
 void render_scene(const SceneFrame& frame) {
   elapsed_ms();
   find_visible_cells();
-  build_quad_items();
+  build_quad_items(frame.ground_detail_px);
   uint32_t visibility_ms = elapsed_ms();
 
   // Touching the screen buffer once waits for the previous frame's draws.

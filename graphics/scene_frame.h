@@ -32,6 +32,9 @@ struct SceneFrame {
   bool first_frame;       // the first frame of a run (the screen buffer is not touched)
   int32_t pylon_mesh;     // mesh handles, negative when missing
   int32_t sign_mesh;      // the empty sign board
+  // Far ground is drawn with fewer triangles where that moves no point of it
+  // by more than this many pixels; 0 draws every cell in full detail.
+  float ground_detail_px = 0;
   // The tyre marks drawn after the ground: the committed segments and the
   // cars whose wheels' open segments are drawn too (null / 0: none).
   const SkidSegment* skid_ring = nullptr;

@@ -31,18 +31,18 @@ bool plat_frame_log_open() {
   plat_frame_log_close();
   FrameLog = fopen(name, "wb");
   if (!FrameLog) return false;
-  fputs("# frame\twall_ms\tcpu_ms\n", FrameLog);
+  fputs("# frame\twall_ms\tcpu_ms\ttriangles\n", FrameLog);
   FrameNumber = 0;
   LastWallMs = clock_ms(CLOCK_MONOTONIC);
   LastCpuMs = clock_ms(CLOCK_THREAD_CPUTIME_ID);
   return true;
 }
 
-void plat_frame_log_frame() {
+void plat_frame_log_frame(uint32_t triangles) {
   if (!FrameLog) return;
   double wall = clock_ms(CLOCK_MONOTONIC), cpu = clock_ms(CLOCK_THREAD_CPUTIME_ID);
-  fprintf(FrameLog, "%llu\t%.3f\t%.3f\n", static_cast<unsigned long long>(++FrameNumber), wall - LastWallMs,
-          cpu - LastCpuMs);
+  fprintf(FrameLog, "%llu\t%.3f\t%.3f\t%u\n", static_cast<unsigned long long>(++FrameNumber), wall - LastWallMs,
+          cpu - LastCpuMs, unsigned(triangles));
   LastWallMs = wall;
   LastCpuMs = cpu;
 }

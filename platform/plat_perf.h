@@ -1,6 +1,7 @@
 // What keeps frame times steady and shows them: the C library allocator's
 // settings for a long drive, and the frame-time log (DRIVETEST_FRAME_LOG=FILE:
-// one line per frame with its wall-clock and main-thread CPU milliseconds).
+// a header line, then one line per frame with its number, wall-clock and
+// main-thread CPU milliseconds and the triangles drawn, tab-separated).
 #pragma once
 #include <cstdint>
 
@@ -13,6 +14,7 @@ void plat_tune_allocator();
 // its clocks; false when it is set but cannot be written.
 bool plat_frame_log_open();
 // Ends one frame: writes its number, wall-clock ms and main-thread CPU ms
-// since the previous call (or the open). Nothing when no log is open.
-void plat_frame_log_frame();
+// since the previous call (or the open) and the triangles it drew. Nothing
+// when no log is open.
+void plat_frame_log_frame(uint32_t triangles);
 void plat_frame_log_close();

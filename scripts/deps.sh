@@ -4,7 +4,7 @@
 # one line; apt-get's own output goes to build/logs/deps.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev zlib1g-dev
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev zlib1g-dev libmeshoptimizer-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core
           python3 python3-pandas python3-matplotlib python3-scipy python3-pytest)
 missing=()

@@ -88,6 +88,19 @@ TEST(Settings, EveryKeyIsReadAndConverted) {
   EXPECT_EQ(log.nagling, 1);
 }
 
+// Runs read with Config.ini holding ini, in a fresh working folder; the
+// debug lines it printed.
+template <typename Read>
+std::string settings_lines(const char* ini, Read read) {
+  WorkDir wd;
+  wd.write("Config.ini", ini);
+  const std::string log = wd.dir.file("debug.txt");
+  setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+  read();
+  unsetenv("DRIVETEST_DEBUG_LOG");
+  return read_file_bytes(log);
+}
+
 // Every settings file of the table gives the value in use and exactly the
 // debug line for the key it damages: the key, its value and what is used instead.
 TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
@@ -141,15 +154,12 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini);
-    WorkDir wd;
-    wd.write("Config.ini", c.ini);
-    const std::string log = wd.dir.file("debug.txt");
-    setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
-    read_session_settings();
-    read_run_settings(TrackLength);
     LoggingSettings logging;
-    read_logging_settings(&logging);
-    unsetenv("DRIVETEST_DEBUG_LOG");
+    std::string lines = settings_lines(c.ini, [&] {
+      read_session_settings();
+      read_run_settings(TrackLength);
+      read_logging_settings(&logging);
+    });
     EXPECT_EQ(CameraMode, c.camera);
     EXPECT_FLOAT_EQ(AutoDist, c.auto_dist);
     EXPECT_FLOAT_EQ(SteerRatio, c.steer_ratio);
@@ -158,7 +168,33 @@ TEST(Settings, ValuesOutOfRangeOrNotNumbersAreReplacedWithOneLine) {
     EXPECT_EQ(logging.port, c.port);
     EXPECT_STREQ(logging.ip, c.ip);
     EXPECT_TRUE(std::isfinite(AutoDist) && std::isfinite(SteerRatio) && std::isfinite(SteerProgression));
-    EXPECT_EQ(read_file_bytes(log), c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
+    EXPECT_EQ(lines, c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
+  }
+}
+
+// The far ground's pixel limit: 1 by default, 0 for full detail, a bad value
+// replaced with one line.
+TEST(Settings, GroundDetailPixels) {
+  const struct {
+    const char* ini;
+    float value;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"", 1.0f, ""},
+      {"[Display]\nGroundDetailPixels=0\n", 0.0f, ""},
+      {"[Display]\nGroundDetailPixels=2.5\n", 2.5f, ""},
+      {"[Display]\nGroundDetailPixels=-1\n", 0.0f,
+       "[Display] GroundDetailPixels=-1 is out of range (0 ... 8), 0 used instead"},
+      {"[Display]\nGroundDetailPixels=20\n", 8.0f,
+       "[Display] GroundDetailPixels=20 is out of range (0 ... 8), 8 used instead"},
+      {"[Display]\nGroundDetailPixels=fine\n", 1.0f,
+       "[Display] GroundDetailPixels=fine is not a number, 1.0 used instead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    std::string lines = settings_lines(c.ini, [] { read_run_settings(TrackLength); });
+    EXPECT_FLOAT_EQ(GroundDetailPixels, c.value);
+    EXPECT_EQ(lines, c.line[0] ? "Config.ini: " + std::string(c.line) + "\n" : std::string());
   }
 }
 

@@ -6,8 +6,15 @@
 // before its shaders were specialised. The runs ask for 4 samples, what the
 // references were drawn with, so edges are compared too.
 //
+// The references are drawn with the ground in full detail
+// (GroundDetailPixels=0). Each drive runs again with the default, where far
+// cells draw coarser levels of the ground: that frame may differ from the
+// full-detail one only where the far ground's edge or shading moves by at
+// most one pixel.
+//
 // DT_WRITE_PICTURES=FOLDER writes the frames as PNG files into FOLDER instead
-// of comparing them (to make new references on purpose).
+// of comparing them (to make new references on purpose); the frames with the
+// coarser ground are written beside them, named "lod_" and the shot's name.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -102,8 +109,9 @@ const Drive Drives[] = {
      {"signs_ahead.png", "pylons.png", "curve_drivers_eye.png"}},
 };
 
-// Runs one drive in a fresh sample world; its screenshots in order.
-std::vector<Frame> run_drive(const Drive& d) {
+// Runs one drive in a fresh sample world with a [Display] line (none: the
+// default); its screenshots in order.
+std::vector<Frame> run_drive(const Drive& d, const std::string& display_line) {
   std::vector<Frame> shots;
   TempDir dir;
   std::string cd = "cd '" + dir.path.string() + "' && ";
@@ -112,7 +120,7 @@ std::vector<Frame> run_drive(const Drive& d) {
   std::string config = read_file_bytes(world + "/Config.ini");
   if (d.lead_car && !replace(config, "FuehrAuto=0", "FuehrAuto=1")) return shots;
   if (!replace(config, "Camera=0", "Camera=" + std::to_string(d.camera))) return shots;
-  if (!replace(config, "[Display]\r\n", "[Display]\r\nMultisample=4\r\n")) return shots;
+  if (!replace(config, "[Display]\r\n", "[Display]\r\nMultisample=4\r\n" + display_line)) return shots;
   dir.write("world/Config.ini", config);
   std::filesystem::create_directories(world + "/ScreenShots");
   dir.write("world/s.txt", d.script);
@@ -155,11 +163,62 @@ Difference compare(const Frame& a, const Frame& b) {
   return d;
 }
 
+// How far the coarser ground moves what the full-detail frame shows. A pixel
+// of one frame is matched within a shift r when each of its channels lies,
+// within the channel tolerance, between the least and the greatest value of
+// that channel in the other frame's pixels at most r away: an edge moved by
+// part of a pixel blends the colours on either side in other shares.
+struct Shift {
+  long differing = 0;   // pixels beyond the tolerance at the same place
+  long beyond_one = 0;  // pixels with no match within one pixel
+  int largest = 0;      // the shift that matches every pixel (MaxShift + 1: none up to MaxShift)
+};
+const int MaxShift = 4;
+// Share of pixels that the coarser ground may change without a move.
+const double ShadeOutlierShare = 0.0001;
+
+bool within(const Frame& a, int x, int y, const Frame& b, int r) {
+  for (int k = 0; k < 3; k++) {
+    int lo = 255, hi = 0;
+    for (int by = std::max(0, y - r); by <= std::min(b.h - 1, y + r); by++)
+      for (int bx = std::max(0, x - r); bx <= std::min(b.w - 1, x + r); bx++) {
+        int v = b.rgb[(size_t(by) * size_t(b.w) + size_t(bx)) * 3 + size_t(k)];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    int v = a.rgb[(size_t(y) * size_t(a.w) + size_t(x)) * 3 + size_t(k)];
+    if (v < lo - ChannelTolerance || v > hi + ChannelTolerance) return false;
+  }
+  return true;
+}
+
+// The smallest shift within which pixel (x, y) of a is matched in b.
+int shift_at(const Frame& a, const Frame& b, int x, int y) {
+  for (int r = 0; r <= MaxShift; r++)
+    if (within(a, x, y, b, r)) return r;
+  return MaxShift + 1;
+}
+
+Shift compare_shifted(const Frame& a, const Frame& b) {
+  Shift s;
+  for (int y = 0; y < a.h; y++)
+    for (int x = 0; x < a.w; x++) {
+      if (shift_at(a, b, x, y) == 0) continue;
+      s.differing++;
+      int r = std::max(shift_at(a, b, x, y), shift_at(b, a, x, y));
+      s.largest = std::max(s.largest, r);
+      if (r > 1) s.beyond_one++;
+    }
+  return s;
+}
+
 class Picture : public ::testing::TestWithParam<Drive> {};
 
 TEST_P(Picture, FramesMatchTheReferences) {
   const Drive& d = GetParam();
-  std::vector<Frame> shots = run_drive(d);
+  std::vector<Frame> shots = run_drive(d, "GroundDetailPixels=0\r\n");
+  std::vector<Frame> coarse = run_drive(d, "");
+  ASSERT_EQ(coarse.size(), d.shots.size());
   ASSERT_EQ(shots.size(), d.shots.size());
   const char* write_to = getenv("DT_WRITE_PICTURES");
   std::string out_dir = write_to ? std::string(write_to) : std::string(DT_BIN_DIR) + "/test_output/render";
@@ -167,6 +226,15 @@ TEST_P(Picture, FramesMatchTheReferences) {
   for (size_t i = 0; i < shots.size(); i++) {
     SCOPED_TRACE(d.shots[i]);
     write_png(out_dir + "/" + d.shots[i], shots[i]);
+    write_png(out_dir + "/lod_" + d.shots[i], coarse[i]);
+    Shift shift = compare_shifted(coarse[i], shots[i]);
+    double share = double(shift.differing) / (double(shots[i].w) * double(shots[i].h));
+    std::cout << d.shots[i] << " with the coarser ground: " << shift.differing << " pixels differ (" << share * 100
+              << " %), largest shift " << shift.largest << " px, " << shift.beyond_one << " pixels beyond 1 px\n";
+    // Single far pixels may change their shade within the colour tolerance of
+    // the coarser levels (a tenth of a layer weight) without any move.
+    EXPECT_LE(shift.beyond_one, long(ShadeOutlierShare * double(shots[i].w) * double(shots[i].h)))
+        << "largest shift " << shift.largest;
     if (write_to) continue;
     Frame ref = load_image(std::string(DT_SOURCE_DIR) + "/tests/render/pictures/" + d.shots[i]);
     ASSERT_EQ(ref.w, shots[i].w);
