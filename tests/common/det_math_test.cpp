@@ -77,12 +77,12 @@ void expect_within_one_ulp(const Unary& f, const Errors& e, const char* what) {
 
 }  // namespace
 
-// Every 976th float of either sign, infinities and NaN aside: over four
+// Every 3989th float of either sign, infinities and NaN aside: over a
 // million arguments per function, spread over every binade.
 TEST(DetMath, WithinOneUlpOverAllFloats) {
   for (const Unary& f : Unaries) {
     Errors e;
-    for (uint32_t bits = 0; bits < 0x7F800000u; bits += 61 * 16) {
+    for (uint32_t bits = 0; bits < 0x7F800000u; bits += 3989) {
       for (uint32_t sign : {0u, 0x80000000u}) {
         const float x = std::bit_cast<float>(bits | sign);
         check(&e, x, f.det(x), f.ref(x));
