@@ -12,6 +12,7 @@
 #include "track/track.h"
 #include "track/track_lookup.h"
 #include "vehicle/car_state.h"
+#include "common/det_math.h"
 
 float LateralGripFactor = 0.5f;
 int32_t StartPhase = 0;
@@ -215,7 +216,7 @@ void steer_autopilot(CarState* car, float dt) {
     float len = vec3_length(aim);
     if (len > 0.0001f) {
       float c = std::clamp(vec3_dot(aim, xb) / len, -1.0f, 1.0f);
-      delta -= std::asin(c);
+      delta -= det_asinf(c);
     }
 
     // Yaw-rate correction: the yaw rate a bicycle at this steering angle

@@ -1,6 +1,7 @@
 // 3 x 3 orientation and 4 x 4 transform matrices, row-major, single precision.
 // Orientation columns: 0 lateral (right), 1 up, 2 forward, in world axes.
 #include "common/vecmath.h"
+#include "common/det_math.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,9 +51,9 @@ void mat3_mul(const float a[9], const float b[9], float c[9]) {
 
 // R_y(b) x R_x(a) x R_z(-c), multiplied out.
 void euler_rotation(float a, float b, float c, float r[9]) {
-  float sx = std::sin(a), cx = std::cos(a);
-  float sy = std::sin(b), cy = std::cos(b);
-  float sz = std::sin(c), cz = std::cos(c);
+  float sx = det_sinf(a), cx = det_cosf(a);
+  float sy = det_sinf(b), cy = det_cosf(b);
+  float sz = det_sinf(c), cz = det_cosf(c);
   r[0] = cy * cz - sx * sy * sz;
   r[1] = cy * sz + sx * sy * cz;
   r[2] = cx * sy;
@@ -152,7 +153,7 @@ void view_matrix(const float pos[3], const float orient[9], float v[16]) {
 }
 
 void texture_matrix(float u0, float v0, float su, float sv, float angle, float t[16]) {
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = det_cosf(angle), s = det_sinf(angle);
   float r[16] = {c * su, -s * sv, 0.0f, 0.0f,  //
                  s * su, c * sv,  0.0f, 0.0f,  //
                  u0,     v0,      1.0f, 0.0f,  //

@@ -7,6 +7,7 @@
 #include "input/controllers.h"
 #include "vehicle/car_state.h"
 #include "vehicle/steering.h"
+#include "common/det_math.h"
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ CounterSteer counter_steer(const CarState* car, const float right[3], const floa
     float n[3] = {u[0] / m, u[1] / m, u[2] / m};
     float cosang = vec3_dot(n, forward);
     if (cosang > 0.0f) {
-      float ang = std::acos(std::fmin(cosang, 1.0f));
+      float ang = det_acosf(std::fmin(cosang, 1.0f));
       if (vec3_dot(n, right) < 0.0f) ang = -ang;
       if (vf > 1.0f) {
         yawterm = 0.1f * wheelbase * -yaw_rate / vf;
@@ -72,7 +73,7 @@ void set_steering_target(CarState* car, const CounterSteer& help, float ratio, f
   // Shaped input: progression bends the wheel's travel, ratio scales it.
   float axis = Controller.SteerAxis;
   float sign = axis > 0.0f ? 1.0f : axis < 0.0f ? -1.0f : 0.0f;
-  float s = sign * std::pow(std::fabs(axis), progression) * ratio;
+  float s = sign * det_powf(std::fabs(axis), progression) * ratio;
 
   if (Controller.InputMode == INPUT_MODE_KEYBOARD || Controller.InputMode == 1) {
     // Keys give full swings: the angle is limited to what the tyres can use
@@ -84,7 +85,7 @@ void set_steering_target(CarState* car, const CounterSteer& help, float ratio, f
       limit = MaxSteer;
     } else {
       float r = std::fmax(car->speed * car->speed / (Gravity * car->grip), 0.01f);  // m
-      limit = 2.0f * std::atan(0.1f * wheelbase / r) + 0.3f;
+      limit = 2.0f * det_atanf(0.1f * wheelbase / r) + 0.3f;
       if (cs * s > 0.0f && std::fabs(cs) > limit) limit = std::fabs(cs);
       limit = std::fmin(limit, MaxSteer);
     }

@@ -17,6 +17,8 @@ int64_t* ground_tri_first = nullptr;
 int64_t* ground_chunk_first = nullptr;
 TriangleReach* ground_tri_reach = nullptr;
 GroundReach* ground_chunk_reach = nullptr;
+int64_t* ground_run_first = nullptr;
+GroundReach* ground_run_reach = nullptr;
 
 namespace {
 
@@ -121,6 +123,33 @@ GroundReach chunk_reach(const TriangleReach* tris, int64_t count) {
   return g;
 }
 
+// A run of chunks reaches as far as the farthest of them: a sphere the
+// chunk's test passes lies within the chunk's reach of the chunk's centre, so
+// within that reach plus the chunk's distance of the run's centre.
+GroundReach run_reach(const GroundReach* chunks, int64_t count) {
+  GroundReach g{{0, 0, 0}, Always, 0};
+  if (count < 1) return g;
+  double c[3] = {0, 0, 0};
+  for (int64_t k = 0; k < count; k++) {
+    if (chunks[k].base == Always) return g;
+    for (int j = 0; j < 3; j++) c[j] += chunks[k].centre[j];
+  }
+  for (double& x : c) x /= double(count);
+  double base = 0, per_r = 0;
+  for (int64_t k = 0; k < count; k++) {
+    double dx = chunks[k].centre[0] - c[0], dy = chunks[k].centre[1] - c[1], dz = chunks[k].centre[2] - c[2];
+    base = std::fmax(base, std::sqrt(dx * dx + dy * dy + dz * dz) + chunks[k].base);
+    per_r = std::fmax(per_r, double(chunks[k].per_r));
+  }
+  g.centre[0] = float(c[0]);
+  g.centre[1] = float(c[1]);
+  g.centre[2] = float(c[2]);
+  g.base = float(base * 1.0001 + 0.5);
+  g.per_r = float(per_r * 1.0001);
+  if (!std::isfinite(g.base) || !std::isfinite(g.per_r)) g = GroundReach{{0, 0, 0}, Always, 0};
+  return g;
+}
+
 template <typename T>
 T* allocate(int64_t n) {
   return static_cast<T*>(std::malloc(size_t(n > 0 ? n : 1) * sizeof(T)));
@@ -133,18 +162,22 @@ void release_ground_index() {
   std::free(ground_chunk_first);
   std::free(ground_tri_reach);
   std::free(ground_chunk_reach);
-  ground_tri_first = ground_chunk_first = nullptr;
+  std::free(ground_run_first);
+  std::free(ground_run_reach);
+  ground_tri_first = ground_chunk_first = ground_run_first = nullptr;
   ground_tri_reach = nullptr;
   ground_chunk_reach = nullptr;
+  ground_run_reach = nullptr;
 }
 
 void build_ground_index() {
   release_ground_index();
   if (!Ground.quads || Ground.quad_count <= 0 || !Ground.world_indices || !Ground.tri_normals) return;
-  int64_t tri_total = 0, chunk_total = 0;
+  int64_t tri_total = 0, chunk_total = 0, run_total = 0;
   for (int32_t q = 0; q < Ground.quad_count; q++) {
     tri_total += Ground.quads[q].tri_count;
     chunk_total += (int64_t(Ground.quads[q].tri_count) + GroundChunkSize - 1) / GroundChunkSize;
+    run_total += (int64_t(Ground.quads[q].tri_count) + GroundRunSize - 1) / GroundRunSize;
   }
   // Quads normally share no triangles; a file whose quads overlap far more
   // than that gets no table (the search then tests every triangle).
@@ -153,15 +186,19 @@ void build_ground_index() {
   ground_chunk_first = allocate<int64_t>(Ground.quad_count);
   ground_tri_reach = allocate<TriangleReach>(tri_total);
   ground_chunk_reach = allocate<GroundReach>(chunk_total);
-  if (!ground_tri_first || !ground_chunk_first || !ground_tri_reach || !ground_chunk_reach) {
+  ground_run_first = allocate<int64_t>(Ground.quad_count);
+  ground_run_reach = allocate<GroundReach>(run_total);
+  if (!ground_tri_first || !ground_chunk_first || !ground_tri_reach || !ground_chunk_reach || !ground_run_first ||
+      !ground_run_reach) {
     release_ground_index();
     return;
   }
-  int64_t t = 0, c = 0;
+  int64_t t = 0, c = 0, u = 0;
   for (int32_t qi = 0; qi < Ground.quad_count; qi++) {
     const Quad& q = Ground.quads[qi];
     ground_tri_first[qi] = t;
     ground_chunk_first[qi] = c;
+    ground_run_first[qi] = u;
     // A quad no cell reaches keeps the group number of the file and was never
     // checked against its group; such triangles get no reach (and are never
     // searched).
@@ -180,6 +217,9 @@ void build_ground_index() {
     for (int32_t k = 0; k < q.tri_count; k += GroundChunkSize) {
       int64_t n = q.tri_count - k < GroundChunkSize ? q.tri_count - k : GroundChunkSize;
       ground_chunk_reach[c++] = chunk_reach(ground_tri_reach + t + k, n);
+    }
+    for (int64_t k = ground_chunk_first[qi]; k < c; k += GroundRunChunks) {
+      ground_run_reach[u++] = run_reach(ground_chunk_reach + k, c - k < GroundRunChunks ? c - k : GroundRunChunks);
     }
     t += q.tri_count;
   }

@@ -23,6 +23,8 @@ struct TriangleReach {
 };
 
 const int32_t GroundChunkSize = 8;  // triangles of one quad per chunk
+const int32_t GroundRunChunks = 8;  // chunks of one quad per run
+const int32_t GroundRunSize = GroundChunkSize * GroundRunChunks;  // triangles per run
 
 // Per quad: its first triangle entry and first chunk entry. Entry of
 // triangle k of quad q: ground_tri_first[q] + k; its chunk:
@@ -32,6 +34,11 @@ extern int64_t* ground_tri_first;
 extern int64_t* ground_chunk_first;
 extern TriangleReach* ground_tri_reach;
 extern GroundReach* ground_chunk_reach;
+// Runs of GroundRunChunks chunks of one quad, for skipping far chunks eight
+// at a time: run j of quad q is ground_run_reach[ground_run_first[q] + j]
+// (present with the chunk entries).
+extern int64_t* ground_run_first;
+extern GroundReach* ground_run_reach;
 
 // True when the sphere (c, r) may reach what the entry covers.
 inline bool ground_reach_may_touch(const GroundReach& g, const float c[3], float r) {

@@ -97,6 +97,21 @@ static void add_force_impulses(const CarState* car, const ForceEntry* entries, i
   ang_vel[2] -= vec3_dot(torque, c2) / (RollInertiaShare * inertia);
 }
 
+void angular_response(const CarState* car, const float p[3], const float d[3], float dt, float out[3]) {
+  float r[3], j[3], t[3];
+  lever(car, p, r);
+  for (int k = 0; k < 3; k++) j[k] = d[k] * dt;
+  vec3_cross(r, j, t);
+  float c0[3], c1[3], c2[3];
+  mat3_column(car->orient, 0, c0);
+  mat3_column(car->orient, 1, c1);
+  mat3_column(car->orient, 2, c2);
+  const float inertia = car->inertia;
+  out[0] = vec3_dot(t, c0) / (PitchInertiaShare * inertia);
+  out[1] = vec3_dot(t, c1) / inertia;
+  out[2] = -(vec3_dot(t, c2) / (RollInertiaShare * inertia));
+}
+
 void apply_forces(CarState* car, const ForceEntry* entries, int count, float dt) {
   add_force_impulses(car, entries, count, dt, car->vel, car->ang_vel);
 }

@@ -26,6 +26,11 @@ void point_velocity_matrix(const CarState* car, const float p[3], float k[9]);
 // without the centre-of-gravity offset, its up part shortened to 0.8, and half
 // the rotation.
 void hull_point_velocity(const CarState* car, const float p[3], float out[3]);
+// The turn a force of 1 N along direction d (world axes) at offset p gives
+// the body over dt: apply_forces with that force adds f x out to ang_vel for
+// a force of f N. For loops that apply forces of fixed directions and levers
+// many times.
+void angular_response(const CarState* car, const float p[3], const float d[3], float dt, float out[3]);
 // Applies count forces for dt seconds to vel and ang_vel.
 void apply_forces(CarState* car, const ForceEntry* entries, int count, float dt);
 // The motion apply_forces would leave; the car is not changed.

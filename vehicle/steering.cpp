@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vehicle/car_state.h"
+#include "common/det_math.h"
 
 // Turning away from the centre, rad/s; returning toward it goes twice as fast.
 static const float SteerRate = 4.0f;
@@ -31,9 +32,9 @@ void steering_step(CarState* car, float dt) {
   const float wheelbase = car->mount_front[2] - car->mount_rear[2];
   const float half_track = car->mount_front[0];
   if (std::fabs(car->steer) > 0.0001f && wheelbase != 0.0f) {
-    const float t = wheelbase / std::tan(car->steer);
-    car->steer_wheel[0] = std::atan(wheelbase / (t + half_track));
-    car->steer_wheel[1] = std::atan(wheelbase / (t - half_track));
+    const float t = wheelbase / det_tanf(car->steer);
+    car->steer_wheel[0] = det_atanf(wheelbase / (t + half_track));
+    car->steer_wheel[1] = det_atanf(wheelbase / (t - half_track));
   } else {
     car->steer_wheel[0] = car->steer;
     car->steer_wheel[1] = car->steer;

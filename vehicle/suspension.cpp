@@ -10,6 +10,7 @@
 #include "common/vecmath.h"
 #include "vehicle/rigid_body.h"
 #include "vehicle/wheel_step.h"
+#include "common/det_math.h"
 
 void wheel_mount_body(const CarState* car, int wheel, float out[3]) {
   const float* m = wheel < 2 ? car->mount_front : car->mount_rear;
@@ -107,6 +108,6 @@ void suspension_step(CarState* car, WheelStep* w, float dt) {
   // Tilt of the drawn wheel from the spring length over the track width.
   for (int i = 0; i < 4; i++) {
     const float half_track = std::fabs(i < 2 ? car->mount_front[0] : car->mount_rear[0]);
-    car->wheel_tilt[i] = std::atan2(0.1f * travel + car->susp_len[i], 2.0f * half_track);
+    car->wheel_tilt[i] = det_atan2f(0.1f * travel + car->susp_len[i], 2.0f * half_track);
   }
 }

@@ -19,6 +19,18 @@ SegmentHit LastHit;
 
 namespace {
 
+// What the segment test needs of a candidate, worked out once when it joins
+// the list rather than again for every ray: its first vertex V0, the edges
+// E1 = V1 - V0 and E2 = V2 - V0, the unit normal from them, and the unit
+// normals G1 (of E1) and G2 (of E2, negated) in the plane, with the
+// distances of the opposite vertices across those edges.
+struct CandidateShape {
+  float v0[3], e1[3], e2[3], n[3];
+  float g1[3], g2[3];
+  float e2_across, e1_across;  // E2 . G1 and E1 . G2
+};
+CandidateShape CandidateShapes[CandidateLimit];
+
 void sub3(const float a[3], const float b[3], float out[3]) {
   out[0] = a[0] - b[0];
   out[1] = a[1] - b[1];
@@ -75,6 +87,21 @@ bool sphere_reaches_triangle(const float* v[3], const float n[3], const float ce
   return true;
 }
 
+void candidate_shape(const float* v[3], CandidateShape* c) {
+  for (int k = 0; k < 3; k++) c->v0[k] = v[0][k];
+  sub3(v[1], v[0], c->e1);
+  sub3(v[2], v[0], c->e2);
+  vec3_cross(c->e1, c->e2, c->n);
+  vec3_normalise(c->n);
+  vec3_cross(c->n, c->e1, c->g1);
+  vec3_normalise(c->g1);
+  vec3_cross(c->n, c->e2, c->g2);
+  vec3_normalise(c->g2);
+  for (float& x : c->g2) x = -x;
+  c->e2_across = vec3_dot(c->e2, c->g1);
+  c->e1_across = vec3_dot(c->e1, c->g2);
+}
+
 }  // namespace
 
 void gather_candidates(const float centre[3], float r) {
@@ -99,11 +126,16 @@ void gather_candidates(const float centre[3], float r) {
         // The quad's own vertex group: the one its indices were checked
         // against when the world was loaded (that of its cell).
         if (!Ground.vertex_groups[q.vertex_slot].copy) continue;
-        // The reach table skips runs of triangles and single triangles that
-        // the test below would reject for this sphere anyway.
+        // The reach table skips runs of 64 and of 8 triangles, and single
+        // triangles, that the test below would reject for this sphere anyway.
         const GroundReach* chunks = ground_chunk_reach ? ground_chunk_reach + ground_chunk_first[qi] : nullptr;
+        const GroundReach* runs = chunks && ground_run_reach ? ground_run_reach + ground_run_first[qi] : nullptr;
         const TriangleReach* reach = ground_tri_reach ? ground_tri_reach + ground_tri_first[qi] : nullptr;
         for (int32_t k = 0; k < q.tri_count; k++) {
+          if (runs && k % GroundRunSize == 0 && !ground_reach_may_touch(runs[k / GroundRunSize], centre, r)) {
+            k += GroundRunSize - 1;
+            continue;
+          }
           if (chunks && k % GroundChunkSize == 0 && !ground_reach_may_touch(chunks[k / GroundChunkSize], centre, r)) {
             k += GroundChunkSize - 1;
             continue;
@@ -113,6 +145,7 @@ void gather_candidates(const float centre[3], float r) {
           const uint16_t* idx = Ground.world_indices + tri * 3;
           const float* v[3] = {world_vertex(q, idx[0]), world_vertex(q, idx[1]), world_vertex(q, idx[2])};
           if (!sphere_reaches_triangle(v, Ground.tri_normals[tri], centre, r)) continue;
+          candidate_shape(v, &CandidateShapes[CandidateCount]);
           CandidateCodes[CandidateCount++] = candidate_code(qi, k);
           if (CandidateCount == CandidateLimit) return;
         }
@@ -125,22 +158,14 @@ int64_t segment_hits_world(const float from[3], const float to[3], float point[3
   float dir[3];
   sub3(to, from, dir);
   for (int32_t c = 0; c < CandidateCount; c++) {
-    int64_t code = CandidateCodes[c];
-    const Quad& q = Ground.quads[candidate_quad(code)];
-    const uint16_t* idx = Ground.world_indices + (int64_t(q.first_tri) + candidate_tri(code)) * 3;
-    const float* v0 = world_vertex(q, idx[0]);
-    float e1[3], e2[3], n[3];
-    sub3(world_vertex(q, idx[1]), v0, e1);
-    sub3(world_vertex(q, idx[2]), v0, e2);
-    vec3_cross(e1, e2, n);
-    vec3_normalise(n);
+    const CandidateShape& t = CandidateShapes[c];
     // Only a segment running against the front face can hit; one that runs
     // along the plane or starts behind it cannot.
-    if (!(vec3_dot(n, dir) < 0.0f)) continue;
+    if (!(vec3_dot(t.n, dir) < 0.0f)) continue;
     float fa[3], ta[3];
-    sub3(from, v0, fa);
-    sub3(to, v0, ta);
-    float a = vec3_dot(fa, n), b = vec3_dot(ta, n);
+    sub3(from, t.v0, fa);
+    sub3(to, t.v0, ta);
+    float a = vec3_dot(fa, t.n), b = vec3_dot(ta, t.n);
     if (!(a >= 0.0f && b < 0.0f)) continue;
     float s = a / (a - b);
     point[0] = from[0] + dir[0] * s;
@@ -148,24 +173,17 @@ int64_t segment_hits_world(const float from[3], const float to[3], float point[3
     point[2] = from[2] + dir[2] * s;
     // Weights of the hit point: its distance from each edge through V0,
     // measured across the edge, as a share of the opposite vertex's.
-    float qv[3], g1[3], g2[3];
-    sub3(point, v0, qv);
-    vec3_cross(n, e1, g1);
-    vec3_normalise(g1);
-    vec3_cross(n, e2, g2);
-    vec3_normalise(g2);
-    g2[0] = -g2[0];
-    g2[1] = -g2[1];
-    g2[2] = -g2[2];
-    float t2 = vec3_dot(qv, g1) / vec3_dot(e2, g1);
-    float t1 = vec3_dot(qv, g2) / vec3_dot(e1, g2);
+    float qv[3];
+    sub3(point, t.v0, qv);
+    float t2 = vec3_dot(qv, t.g1) / t.e2_across;
+    float t1 = vec3_dot(qv, t.g2) / t.e1_across;
     if (!(t1 >= 0.0f && t1 < 1.0f && t2 >= 0.0f && t2 < 1.0f && t1 + t2 < 1.0f)) continue;
-    LastHit.normal[0] = n[0];
-    LastHit.normal[1] = n[1];
-    LastHit.normal[2] = n[2];
+    LastHit.normal[0] = t.n[0];
+    LastHit.normal[1] = t.n[1];
+    LastHit.normal[2] = t.n[2];
     LastHit.t1 = t1;
     LastHit.t2 = t2;
-    return code + 1;
+    return CandidateCodes[c] + 1;
   }
   return 0;
 }

@@ -32,7 +32,9 @@ extern SegmentHit LastHit;
 // Fills the candidate list with the triangles that come within distance r
 // (world units) of centre. Outside the grid the list stays empty. Quads whose
 // layer-1 texture has a surface type flagged "no contact" are left out, as are
-// degenerate triangles and those facing away from their stored normal.
+// degenerate triangles and those facing away from their stored normal. What
+// the segment test needs of each candidate is worked out here, once per
+// step: gather again after the world's triangles change.
 void gather_candidates(const float centre[3], float r);
 
 // 0 when the segment from -> to hits no candidate from its front side, else

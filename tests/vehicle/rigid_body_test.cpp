@@ -116,6 +116,31 @@ TEST(RigidBody, ForcesUseTheThreeMomentsOfInertia) {
   }
 }
 
+// The turn per newton that the tyre sub-steps sum up is the turn
+// apply_forces gives: for each axis of the tilted car and levers on all sides.
+TEST(RigidBody, AngularResponseIsTheTurnOfApplyForces) {
+  const CarState car = moving_car();
+  const float offsets[][3] = {{7, -3, 12}, {-7, -3, 12}, {7, -3, -14}, {-7, -3, -14}, {0, 5, 0}};
+  const float directions[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.6f, 0, -0.8f}};
+  for (const auto& p : offsets) {
+    for (const auto& d : directions) {
+      const float f = 2500.0f, dt = 0.01f / 64;
+      ForceEntry e;
+      for (int k = 0; k < 3; k++) {
+        e.offset[k] = p[k];
+        e.force[k] = f * d[k];
+      }
+      CarState a = car;
+      apply_forces(&a, &e, 1, dt);
+      float out[3], turn[3];
+      angular_response(&car, p, d, dt, out);
+      for (int k = 0; k < 3; k++) turn[k] = a.ang_vel[k] - car.ang_vel[k];
+      for (int k = 0; k < 3; k++) out[k] *= f;
+      expect_vec_near(out, turn, 1e-6f, "turn per newton");
+    }
+  }
+}
+
 TEST(RigidBody, VelocityChangeAlongTheLeverOnlyMovesTheBody) {
   CarState car = moving_car();
   const CarState before = car;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "common/det_math.h"
 #include "track/track.h"
 #include "vehicle/car_fixture.h"
 #include "vehicle/car_state_values.h"
@@ -18,15 +19,16 @@ namespace {
 // The state after the golden drive. It changes only on purpose: when a change
 // of the physics (or of the sample world or car) alters it, say why in the
 // commit that updates it.
-const uint64_t GoldenHash = 0x8f556024ae54efdfull;
+const uint64_t GoldenHash = 0xcc85b351cdc8a4e0ull;
 
 // The fixed inputs of step s (10 ms each): away at full throttle, a weave,
-// braking, and a long bend.
+// braking, and a long bend. The weave's sine is the simulation's own, so that
+// the hash is the same on every machine.
 void golden_inputs(CarState* car, int s) {
   const float t = float(s) * 0.01f;
   car->throttle = t < 3.0f ? 1.0f : (t < 6.0f ? 0.5f : (t < 7.5f ? 0.0f : 0.7f));
   car->brake = t >= 6.0f && t < 7.5f ? 0.6f : 0.0f;
-  car->steer_target = t < 3.0f ? 0.0f : (t < 6.0f ? 0.15f * std::sin(2.0f * t) : (t < 7.5f ? 0.0f : -0.08f));
+  car->steer_target = t < 3.0f ? 0.0f : (t < 6.0f ? 0.15f * det_sinf(2.0f * t) : (t < 7.5f ? 0.0f : -0.08f));
 }
 
 TEST(SampleWorldDrive, GoldenHashAfterAThousandSteps) {

@@ -10,6 +10,7 @@
 #include "vehicle/car_state.h"
 #include "vehicle/step_car.h"
 #include "common/vecmath.h"
+#include "common/det_math.h"
 
 namespace {
 
@@ -112,17 +113,17 @@ struct CircleDriver {
     const float r = std::sqrt(dx * dx + dz * dz);
     // Clockwise seen from above (+y): the angle about the centre decreases
     // with atan2(x, z) ... the look-ahead point lies further along.
-    const float angle = std::atan2(dx, dz);
+    const float angle = det_atan2f(dx, dz);
     const float ahead = 80.0f / radius;  // rad along the circle
-    const float px = cx + radius * std::sin(angle + ahead), pz = cz + radius * std::cos(angle + ahead);
+    const float px = cx + radius * det_sinf(angle + ahead), pz = cz + radius * det_cosf(angle + ahead);
     // Direction to the look-ahead point in the car's axes.
     const float lx = px - car->pos[0], lz = pz - car->pos[2];
     const float side = lx * car->orient[0] + lz * car->orient[6];  // along the lateral axis
     const float fwd = lx * car->orient[2] + lz * car->orient[8];   // along the forward axis
-    const float alpha = std::atan2(side, fwd);
+    const float alpha = det_atan2f(side, fwd);
     const float wheelbase = car->mount_front[2] - car->mount_rear[2];
     const float dist = std::sqrt(lx * lx + lz * lz);
-    float steer = std::atan(2.0f * wheelbase * std::sin(alpha) / dist);
+    float steer = det_atanf(2.0f * wheelbase * det_sinf(alpha) / dist);
     // The radius error adds a correction (an understeering car runs wide).
     steer += 0.01f * (r - radius);
     car->steer_target = std::fmax(-0.8f, std::fmin(0.8f, steer));
