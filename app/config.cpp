@@ -111,7 +111,7 @@ void read_scenario_setting(char* out, int size) {
   if (!valid_scenario_name(text)) {
     char problem[96];
     snprintf(problem, sizeof problem, "is out of range (1 ... %i letters, digits, '_' and '-')", MaxScenarioName);
-    report_setting(config, "Scenario", "Name", text, problem, DefaultScenarioName);
+    report_setting({config, "Scenario", "Name"}, text, problem, DefaultScenarioName);
     snprintf(out, size_t(size), "%s", DefaultScenarioName);
     return;
   }

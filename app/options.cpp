@@ -24,7 +24,7 @@ static bool parse_count(const char* text, uint32_t max, uint32_t* out) {
 }
 
 bool parse_program_options(int argc, char** argv, ProgramOptions* out, bool* help, char* error, size_t size) {
-  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false, false, nullptr};
+  *out = ProgramOptions{false, false, 0, nullptr, 0, nullptr, nullptr, false, false, nullptr, nullptr};
   *help = false;
   if (error && size) error[0] = 0;
   for (int i = 1; i < argc; i++) {

@@ -217,7 +217,7 @@ struct SignWorld {
   int32_t pylon = -1, board = -1;
   bool load(const char* schild_typen, bool closed = false) {
     s.placed = {{"sign1", 1, {0, 0, 250}, 1.0f, 0, 0, 250.0f}};
-    s.track_closed = closed;
+    s.closed_track = closed;
     s.cells[0].first_object = 0;
     s.cells[0].object_count = 0;
     s.cells[1].first_object = 0;
