@@ -80,22 +80,22 @@ static float planned_acceleration(const CarState* car) { return car->grip_min * 
 void look_ahead(CarState* car) {
   car->LookLimit = NoLimit;
   car->LookBrake = 0.0f;
-  if (!track_points || track_point_count <= 0) return;
+  if (!TrackPoints || TrackPointCount <= 0) return;
   const float a = planned_acceleration(car);
   const float vcar = car->speed;
   float v = vcar;
   float s = 0.0f;  // metres ahead
   float prev = car->track.line_dist;
   int32_t i = car->track.index;
-  if (i < 0 || i >= track_point_count) return;
+  if (i < 0 || i >= TrackPointCount) return;
   const float l = car->track.lateral * 0.1f;  // m
-  for (int32_t walked = 0; v > 0.0f && walked < track_point_count; walked++) {
-    if (++i >= track_point_count) {
-      if (!track_closed) break;
+  for (int32_t walked = 0; v > 0.0f && walked < TrackPointCount; walked++) {
+    if (++i >= TrackPointCount) {
+      if (!TrackClosed) break;
       i = 0;
-      prev -= line_length;
+      prev -= LineLength;
     }
-    const TrackPoint& p = track_points[i];
+    const TrackPoint& p = TrackPoints[i];
     float step = (p.line_dist - prev) * 0.1f;  // m
     prev = p.line_dist;
     if (step > 0.0f) s += step;
@@ -131,8 +131,8 @@ void control_speed(CarState* car) {
   const float a = planned_acceleration(car);
   const float v = car->speed;
   float r = 0.0f;
-  if (track_points && car->track.index >= 0 && car->track.index < track_point_count)
-    r = std::fabs(track_points[car->track.index].curve_radius);
+  if (TrackPoints && car->track.index >= 0 && car->track.index < TrackPointCount)
+    r = std::fabs(TrackPoints[car->track.index].curve_radius);
   float margin, vlim;
   if (r == 0.0f) {
     margin = a;

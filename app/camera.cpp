@@ -104,7 +104,7 @@ void update_follow_camera(int32_t view_slot) {
 // The cars do not move while the camera flies, but their track cursors follow
 // the front-axle point as the simulation step keeps them.
 static void refresh_track_cursors() {
-  if (track_point_count <= 2) return;
+  if (TrackPointCount <= 2) return;
   for (int32_t s = 0; s < CarCount; s++) {
     CarState* car = &Cars[s];
     float z = car->mount_front[2];

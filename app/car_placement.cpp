@@ -14,8 +14,8 @@ static const float StartBeforeEnd = 1500.0f;
 
 // Last point, searched from the end, whose distance is at most d (0 when none).
 static int32_t start_point(float d) {
-  for (int32_t i = track_point_count - 1; i >= 0; i--) {
-    if (track_points[i].dist <= d) return i;
+  for (int32_t i = TrackPointCount - 1; i >= 0; i--) {
+    if (TrackPoints[i].dist <= d) return i;
   }
   return 0;
 }
@@ -36,8 +36,8 @@ static void place_front_axle_at(CarState* car, const TrackCursor& cursor, float 
 // its first and last point).
 static void locate_at_distance(TrackCursor* cursor, float d) {
   const int32_t i = track_index_at(d, 0);
-  const int32_t j = i + 1 < track_point_count ? i + 1 : i;
-  const TrackPoint &a = track_points[i], &b = track_points[j];
+  const int32_t j = i + 1 < TrackPointCount ? i + 1 : i;
+  const TrackPoint &a = TrackPoints[i], &b = TrackPoints[j];
   float f = b.dist > a.dist ? (d - a.dist) / (b.dist - a.dist) : 0.0f;
   f = !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;
   float p[3];
@@ -49,10 +49,10 @@ static void locate_at_distance(TrackCursor* cursor, float d) {
 // A closed track: the highest slot just before the lap line, the others
 // behind it, measured along the road frame of the car placed before.
 static void place_on_closed_track() {
-  int32_t start = start_point(track_length - StartBeforeEnd);
+  int32_t start = start_point(TrackLength - StartBeforeEnd);
   TrackCursor cursor{};
   cursor.index = start;
-  const float* p = track_points[start].pos;
+  const float* p = TrackPoints[start].pos;
   locate_on_track(&cursor, p[0], p[1], p[2]);
   float C[3] = {cursor.centre[0], cursor.centre[1], cursor.centre[2]};
 
@@ -82,8 +82,8 @@ static void place_on_open_road() {
 }
 
 void place_session_cars() {
-  if (!track_points || track_point_count <= 0) return;
-  if (track_closed)
+  if (!TrackPoints || TrackPointCount <= 0) return;
+  if (TrackClosed)
     place_on_closed_track();
   else
     place_on_open_road();

@@ -24,18 +24,18 @@ static const float CameraLiftOnDrop = 30.0f;
 // Index of the first track point, counting from first, whose dist is at least
 // d; the last point when none is (NaN finds none). -1 without a track.
 static int32_t first_point_at_or_beyond(float d, int32_t first) {
-  if (!track_points || track_point_count <= 0) return -1;
-  const int32_t last = track_point_count - 1;
+  if (!TrackPoints || TrackPointCount <= 0) return -1;
+  const int32_t last = TrackPointCount - 1;
   if (first < 0) first = 0;
   for (int32_t i = first; i < last; i++)
-    if (track_points[i].dist >= d) return i;
+    if (TrackPoints[i].dist >= d) return i;
   return last;
 }
 
 // Puts car at track point i, lane units to the right of the centre line
 // (the point's lateral axis), standing on its wheels (the point's up axis).
 static void place_on_point(CarState* car, int32_t i, float lane) {
-  const TrackPoint& p = track_points[i];
+  const TrackPoint& p = TrackPoints[i];
   const float* f = p.frame;  // row-major; columns lateral, up, forward
   const float r = car->wheel_radius;
   place_car(car, p.pos[0] + lane * f[0] + r * f[1], p.pos[1] + lane * f[3] + r * f[4],
@@ -48,15 +48,15 @@ void jump_to_section(int32_t k) {
   if (k < 1 || k > 10 || !viewed_car_exists() || first_point_at_or_beyond(0.0f, 0) < 0) return;
   CarState* car = &Cars[ViewSlot];
   CarState* lead = LeadCarOn && CarCount > 1 && ViewSlot != 1 ? &Cars[1] : nullptr;
-  const float L = track_length;
+  const float L = TrackLength;
 
   // A target before the start of the track: on a loop it lies before the lap
   // line; an open road has nothing before its beginning, so the car starts
   // there. A target beyond the end of an open road would put the car where
   // the drive ends at once: the jump is left out.
   float d = SectionStart[k] - JumpLeadIn;
-  if (d < 0.0f) d = track_closed ? d + L : 0.0f;
-  if (!track_closed && d >= L) {
+  if (d < 0.0f) d = TrackClosed ? d + L : 0.0f;
+  if (!TrackClosed && d >= L) {
     debug_printf("Section %i starts at %.2f m, beyond the end of the road at %.2f m: no jump\n", k,
                  double(SectionStart[k]) * 0.1, double(L) * 0.1);
     return;
@@ -82,9 +82,9 @@ void jump_to_section(int32_t k) {
   // track). On a closed track a target past the end continues from the
   // start, so the lead car is always ahead of the viewed car; an open track
   // ends at its last point.
-  const float from = d < track_points[i].dist ? d : track_points[i].dist;
+  const float from = d < TrackPoints[i].dist ? d : TrackPoints[i].dist;
   const float d2 = from + car->box_max[2] - car->box_min[2] + AutoDist;
-  const int32_t i2 = track_closed && L > 0.0f && d2 >= L ? first_point_at_or_beyond(std::fmod(d2, L), 0)
+  const int32_t i2 = TrackClosed && L > 0.0f && d2 >= L ? first_point_at_or_beyond(std::fmod(d2, L), 0)
                                                          : first_point_at_or_beyond(d2, i);
   place_on_point(lead, i2, lane);
   lead->ProfileLateral = lane;
@@ -103,10 +103,10 @@ void put_car_back_on_road() {
     FreeCameraOn = false;
     return;
   }
-  if (!track_points || track_point_count <= 0) return;
+  if (!TrackPoints || TrackPointCount <= 0) return;
   int32_t index = car->track.index;
   if (index < 0) index = 0;
-  if (index >= track_point_count) index = track_point_count - 1;
+  if (index >= TrackPointCount) index = TrackPointCount - 1;
   // The even point at or before the cursor: pressing R again moves the car
   // back by at most one point.
   place_on_point(car, index & ~1, 0.0f);

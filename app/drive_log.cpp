@@ -223,7 +223,7 @@ void write_drive_log() {
   v.gap = 0.0f;
   if (lead_car) {
     const CarState& driver = Cars[DriverSlot];
-    v.gap = drive_log_gap(Cars[1].track.track_dist, driver.track.track_dist, track_closed ? lap_length() : 0.0f,
+    v.gap = drive_log_gap(Cars[1].track.track_dist, driver.track.track_dist, TrackClosed ? lap_length() : 0.0f,
                           driver.box_max[2] - driver.box_min[2]);
   }
   v.rpm = view.rpm;

@@ -97,7 +97,7 @@ void debug_top(const CarState& car) {
   // at the car's least tyre grip: v = sqrt(r mu g), in km/h.
   TrackPoint point = {};
   int32_t i = ViewCursor.index;
-  if (track_points && i >= 0 && i <= track_point_count) point = track_points[i];
+  if (TrackPoints && i >= 0 && i <= TrackPointCount) point = TrackPoints[i];
   snprintf(text, sizeof text, "KR: %.2f/%.2f M MV: %.2f KM/H SI: %i", double(point.radius), double(point.curve_radius),
            std::sqrt(std::fabs(point.radius) * car.grip_min * double(Gravity)) * MsToKmh, point.apex);
   line();

@@ -18,12 +18,12 @@ static const double UnitsToMetres = 0.1;
 // Settings block: one "key,value" line each, in the units of the drive log.
 static void write_settings(FILE* out) {
   fprintf(out, "key,value\n");
-  fprintf(out, "scenario,%s\n", scenario_name);
-  fprintf(out, "track_length_m,%.2f\n", track_length * UnitsToMetres);
+  fprintf(out, "scenario,%s\n", ScenarioName);
+  fprintf(out, "track_length_m,%.2f\n", TrackLength * UnitsToMetres);
   // The lap of a closed track includes the closing segment from the last
-  // point back to the first: distances wrap by it (track_length on an open road).
+  // point back to the first: distances wrap by it (TrackLength on an open road).
   fprintf(out, "lap_length_m,%.2f\n", lap_length() * UnitsToMetres);
-  fprintf(out, "track_closed,%i\n", track_closed ? 1 : 0);
+  fprintf(out, "track_closed,%i\n", TrackClosed ? 1 : 0);
   fprintf(out, "max_speed_kmh,%.1f\n", MaxSpeed * MsToKmh);  // stored in m/s, listed like Config.ini
   fprintf(out, "auto_dist_m,%.2f\n", AutoDist * UnitsToMetres);
   fprintf(out, "warn_distance_m,%.2f\n", WarnDistance * UnitsToMetres);
@@ -38,10 +38,10 @@ static void write_settings(FILE* out) {
 static void write_signs(FILE* out) {
   fprintf(out, "sign,object,type,lane,distance_m,lateral_m,view_dist_m,sichtbar\n");
   int number = 0;
-  for (int32_t j = 0; j < placed_object_count; j++) {
-    const PlacedObject& o = placed_objects[j];
-    if (o.type < 0 || o.type >= object_type_count) continue;
-    const ObjectType& t = object_types[o.type];
+  for (int32_t j = 0; j < PlacedObjectCount; j++) {
+    const PlacedObject& o = PlacedObjects[j];
+    if (o.type < 0 || o.type >= ObjectTypeCount) continue;
+    const ObjectType& t = ObjectTypes[o.type];
     if (t.SchildSpur == 0) continue;
     TrackCursor cursor = {};
     cursor.index = o.track_index;
@@ -60,7 +60,7 @@ int list_signs(FILE* out) {
   int status = 1;
   if (load_scenario(request.ScenarioName, request.TrackNumber)) {
     read_session_settings();
-    read_run_settings(track_length);
+    read_run_settings(TrackLength);
     release_profiles();
     write_settings(out);
     fprintf(out, "\n");

@@ -141,7 +141,7 @@ void run_main_loop() {
     // is complete and logged; the drive ends as after Escape, before the car
     // leaves the world.
     if (Running && DriverSlot < CarCount && past_end_of_road(Cars[DriverSlot].track)) {
-      debug_printf("End of the road at %.2f m: the drive ends\n", double(track_length) * 0.1);
+      debug_printf("End of the road at %.2f m: the drive ends\n", double(TrackLength) * 0.1);
       Running = false;
     }
     FramesDone++;
@@ -189,7 +189,7 @@ static bool load_session(const SessionRequest& request) {
   if (!create_session_cars(DriverCatalogueIndex, LeadCarOn)) return false;
   report_memory_usage();
 
-  // Every car on the centre line, the highest slot at track_length - 1500,
+  // Every car on the centre line, the highest slot at TrackLength - 1500,
   // each lower slot one car length + AutoDist behind.
   place_session_cars();
   sound_restart_engine();
@@ -219,7 +219,7 @@ static void set_up_run() {
 
   // The remaining settings; negative profile positions count back from the
   // loaded track's length.
-  read_run_settings(track_length);
+  read_run_settings(TrackLength);
   apply_run_settings_to_cars();
 
   // The stream, then one looping engine voice per car in slot order. These

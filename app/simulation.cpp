@@ -25,8 +25,8 @@ static const float RespawnAfter = 10.0f;
 void respawn_car(int slot) {
   CarState* car = &Cars[slot];
   int32_t index = car->track.index;
-  if (!track_points || index < 0 || index >= track_point_count) return;
-  const TrackPoint& p = track_points[index];
+  if (!TrackPoints || index < 0 || index >= TrackPointCount) return;
+  const TrackPoint& p = TrackPoints[index];
   const float* f = p.frame;  // columns: lateral, up, forward
   float x = p.pos[0] + RespawnOffset * f[0] + car->wheel_radius * f[1];
   float y = p.pos[1] + RespawnOffset * f[3] + car->wheel_radius * f[4];

@@ -28,7 +28,7 @@ struct SampleTrack {
     if (world.made) {
       std::filesystem::path trk = world.dir / "Scenarios" / world.name / "Tracks" / (world.name + "_01.trk");
       const float start[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      ready = load_track_file(trk.c_str(), start, orient) && track_point_count > 1;
+      ready = load_track_file(trk.c_str(), start, orient) && TrackPointCount > 1;
       compute_track_curves();
     }
   }
@@ -56,7 +56,7 @@ void autopilot_step(benchmark::State& state, float speed, float grip) {
   LateralGripFactor = 0.5f;
   int32_t i = 0;
   for (auto _ : state) {
-    const TrackPoint& p = track_points[i];
+    const TrackPoint& p = TrackPoints[i];
     car.track.index = i;
     car.track.track_dist = p.dist;
     car.track.line_dist = p.line_dist;
@@ -68,9 +68,9 @@ void autopilot_step(benchmark::State& state, float speed, float grip) {
     for (int k = 0; k < 3; k++) car.vel[k] = speed * p.frame[3 * k + 2];
     drive_autopilot(&car, FrameTime);
     benchmark::DoNotOptimize(car.steer_target);
-    if (++i == track_point_count) i = 0;
+    if (++i == TrackPointCount) i = 0;
   }
-  state.counters["track_points"] = double(track_point_count);
+  state.counters["track_points"] = double(TrackPointCount);
 }
 
 void BM_AutopilotStep(benchmark::State& state) { autopilot_step(state, 25.0f, 1.0f); }

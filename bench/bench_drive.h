@@ -43,7 +43,7 @@ inline bool open_bench_drive(const std::string& scenario, const char* script, bo
     return false;
   }
   place_session_cars();
-  read_run_settings(track_length);
+  read_run_settings(TrackLength);
   apply_run_settings_to_cars();
   return true;
 }

@@ -79,8 +79,8 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
     const float ground_detail_px = detail ? float(atof(detail)) : 1.0f;
     std::vector<double> frame_ms, stage[SceneStageCount], triangles, draws, changes, objects;
     for (auto _ : state) {
-      for (int32_t i = 0; i < track_point_count; i += PointStep) {
-        const TrackPoint& p = track_points[i];
+      for (int32_t i = 0; i < TrackPointCount; i += PointStep) {
+        const TrackPoint& p = TrackPoints[i];
         for (int k = 0; k < 3; k++) Camera.CameraPos[k] = p.pos[k] + EyeHeight * p.frame[3 * k + 1];
         std::copy(p.frame, p.frame + 9, Camera.CameraOrient);
         SceneFrame f = {p.dist, 500.0f, true, i == 0, pylon, board};

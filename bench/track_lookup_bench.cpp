@@ -73,8 +73,8 @@ void BM_LocateOnTrack(benchmark::State& state) {
   // frame, 1.5 m right of the centre line.
   std::vector<std::array<float, 3>> path;
   for (int i = 0; i < Points; i++) {
-    const TrackPoint& a = track_points[i];
-    const TrackPoint& b = track_points[i + 1];
+    const TrackPoint& a = TrackPoints[i];
+    const TrackPoint& b = TrackPoints[i + 1];
     for (int k = 0; k < 4; k++) {
       float f = k / 4.0f;
       path.push_back({(1 - f) * a.pos[0] + f * b.pos[0] + 15 * a.frame[0], 0,

@@ -17,7 +17,7 @@
 CameraState Camera;
 float ViewMatrix[16];
 float ProjectionMatrix[16];
-float sun_dir[3];
+float SunDir[3];
 int32_t Xres = 800, Yres = 600;
 ScreenArea HudArea;
 DynamicBatch ScreenBatch;
@@ -85,9 +85,9 @@ static void set_default_camera() {
   Camera.screen_w = float(Xres);
   Camera.screen_h = float(Yres);
   const float root = std::sqrt(1.625f);
-  sun_dir[0] = -1.0f / root;
-  sun_dir[1] = 0.75f / root;
-  sun_dir[2] = -0.25f / root;
+  SunDir[0] = -1.0f / root;
+  SunDir[1] = 0.75f / root;
+  SunDir[2] = -0.25f / root;
   compute_camera_matrices();
 }
 

@@ -27,7 +27,7 @@ extern CameraState Camera;
 void set_camera(const float pos[3], const float orient[9]);
 extern float ViewMatrix[16];        // from the camera (row-vector convention)
 extern float ProjectionMatrix[16];  // from the camera; far plane 32768 world units
-extern float sun_dir[3];            // unit vector towards the sun; a scenario replaces it
+extern float SunDir[3];            // unit vector towards the sun; a scenario replaces it
 
 // Back-buffer size (Resolution Xres, Yres of Config.ini).
 extern int32_t Xres, Yres;

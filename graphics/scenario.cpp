@@ -87,9 +87,9 @@ static bool read_quad_file(const char* path) {
 
 bool load_scenario(const char* name, int32_t track_index) {
   if (!name) return false;
-  desert_flag = strcasecmp(name, "nevada") == 0;
-  sky_colour = desert_flag ? DesertSky : NormalSky;
-  std::snprintf(scenario_name, sizeof scenario_name, "%s", name);
+  DesertFlag = strcasecmp(name, "nevada") == 0;
+  SkyColour = DesertFlag ? DesertSky : NormalSky;
+  std::snprintf(ScenarioName, sizeof ScenarioName, "%s", name);
 
   char lvl[256], path[256];
   // A scenario that is not there is said once, by its folder, instead of by
@@ -106,7 +106,7 @@ bool load_scenario(const char* name, int32_t track_index) {
 
   debug_print("Loading clouds & Shadowmap...\n");
   if (scenario_path(path, "Scenarios\\%s\\Extra\\clouds1.tga", name)) {
-    cloud_texture = load_texture_or_warn(path, nullptr, false, nullptr);
+    CloudTexture = load_texture_or_warn(path, nullptr, false, nullptr);
   }
   if (!scenario_path(path, "Scenarios\\%s\\Extra\\ShdwMap.smp", name)) return false;
   // The shadow map is optional: a damaged one (short, fewer than 2 x 2
@@ -116,9 +116,9 @@ bool load_scenario(const char* name, int32_t track_index) {
   float sun[3];
   if (!read_level_file(lvl, &LevelStart, sun)) return false;
   set_camera(LevelStart.pos, LevelStart.orient);
-  std::memcpy(sun_dir, sun, sizeof sun);
+  std::memcpy(SunDir, sun, sizeof sun);
   for (int i = 0; i < EnvCubeCount; i++)
-    build_environment_cube(EnvCubes[i], sun_dir[0], sun_dir[1], sun_dir[2], i, scenario_name);
+    build_environment_cube(EnvCubes[i], SunDir[0], SunDir[1], SunDir[2], i, ScenarioName);
 
   report_memory_usage();
   debug_print(" Trackdata...\n");

@@ -7,24 +7,24 @@
 
 #include <cstdlib>
 
-PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
-PlatIndexBuffer* world_index_buffer = nullptr;
+PlatVertexBuffer* WorldVertexBuffers[VertexGroupLimit];
+PlatIndexBuffer* WorldIndexBuffer = nullptr;
 
-PlatTexture* scenario_textures[ScenarioTextureLimit];
-int32_t scenario_texture_count = 0;
+PlatTexture* ScenarioTextures[ScenarioTextureLimit];
+int32_t ScenarioTextureCount = 0;
 
-ObjectType* object_types = nullptr;
-int32_t object_type_count = 0;
-PlacedObject* placed_objects = nullptr;
-int32_t placed_object_count = 0;
-BillboardRange* billboard_ranges = nullptr;
-PlatVertexBuffer* billboard_vertex_buffer = nullptr;
-PlatIndexBuffer* billboard_index_buffer = nullptr;
+ObjectType* ObjectTypes = nullptr;
+int32_t ObjectTypeCount = 0;
+PlacedObject* PlacedObjects = nullptr;
+int32_t PlacedObjectCount = 0;
+BillboardRange* BillboardRanges = nullptr;
+PlatVertexBuffer* BillboardVertexBuffer = nullptr;
+PlatIndexBuffer* BillboardIndexBuffer = nullptr;
 
-char scenario_name[256] = "";
-bool desert_flag = false;
-uint32_t sky_colour = 0x405080;
-PlatTexture* cloud_texture = nullptr;
+char ScenarioName[256] = "";
+bool DesertFlag = false;
+uint32_t SkyColour = 0x405080;
+PlatTexture* CloudTexture = nullptr;
 
 // calloc of count entries into *table; count 0 leaves it null. False when
 // memory runs out.
@@ -37,37 +37,37 @@ static bool allocate(T** table, int64_t count) {
 }
 
 bool allocate_scenario_tables(int32_t object_type_total, int32_t placed_object_total) {
-  return allocate(&object_types, object_type_total) && allocate(&placed_objects, placed_object_total) &&
-         allocate(&billboard_ranges, placed_object_total);
+  return allocate(&ObjectTypes, object_type_total) && allocate(&PlacedObjects, placed_object_total) &&
+         allocate(&BillboardRanges, placed_object_total);
 }
 
 void release_scenario_tables() {
-  for (int32_t i = 0; i < scenario_texture_count; i++) release_texture(&scenario_textures[i]);
-  scenario_texture_count = 0;
-  for (int32_t i = 0; i < object_type_count; i++) free_mesh(object_types[i].mesh);
-  object_type_count = 0;
+  for (int32_t i = 0; i < ScenarioTextureCount; i++) release_texture(&ScenarioTextures[i]);
+  ScenarioTextureCount = 0;
+  for (int32_t i = 0; i < ObjectTypeCount; i++) free_mesh(ObjectTypes[i].mesh);
+  ObjectTypeCount = 0;
 
-  free(billboard_ranges);
-  billboard_ranges = nullptr;
-  free(placed_objects);
-  placed_objects = nullptr;
-  placed_object_count = 0;
-  free(object_types);
-  object_types = nullptr;
+  free(BillboardRanges);
+  BillboardRanges = nullptr;
+  free(PlacedObjects);
+  PlacedObjects = nullptr;
+  PlacedObjectCount = 0;
+  free(ObjectTypes);
+  ObjectTypes = nullptr;
 
-  plat_release_index_buffer(world_index_buffer);
-  world_index_buffer = nullptr;
-  plat_release_vertex_buffer(billboard_vertex_buffer);
-  billboard_vertex_buffer = nullptr;
-  plat_release_index_buffer(billboard_index_buffer);
-  billboard_index_buffer = nullptr;
-  for (PlatVertexBuffer*& b : world_vertex_buffers) {
+  plat_release_index_buffer(WorldIndexBuffer);
+  WorldIndexBuffer = nullptr;
+  plat_release_vertex_buffer(BillboardVertexBuffer);
+  BillboardVertexBuffer = nullptr;
+  plat_release_index_buffer(BillboardIndexBuffer);
+  BillboardIndexBuffer = nullptr;
+  for (PlatVertexBuffer*& b : WorldVertexBuffers) {
     plat_release_vertex_buffer(b);
     b = nullptr;
   }
-  release_texture(&cloud_texture);
+  release_texture(&CloudTexture);
 }
 
 void forget_world_vertex_buffers() {
-  for (PlatVertexBuffer*& b : world_vertex_buffers) b = nullptr;
+  for (PlatVertexBuffer*& b : WorldVertexBuffers) b = nullptr;
 }

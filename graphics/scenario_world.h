@@ -58,27 +58,27 @@ struct BillboardRange {
 // Grid, quads and geometry: track/ground.h. The device's vertex buffer of
 // each vertex group (null for an empty group or one the device refused) and
 // its copy of the index list:
-extern PlatVertexBuffer* world_vertex_buffers[VertexGroupLimit];
-extern PlatIndexBuffer* world_index_buffer;
+extern PlatVertexBuffer* WorldVertexBuffers[VertexGroupLimit];
+extern PlatIndexBuffer* WorldIndexBuffer;
 
 // Textures by texture_slot and their average colours (0x00RRGGBB).
-extern PlatTexture* scenario_textures[ScenarioTextureLimit];
-extern int32_t scenario_texture_count;
+extern PlatTexture* ScenarioTextures[ScenarioTextureLimit];
+extern int32_t ScenarioTextureCount;
 
 // Object types, placed objects and the merged billboards.
-extern ObjectType* object_types;
-extern int32_t object_type_count;
-extern PlacedObject* placed_objects;
-extern int32_t placed_object_count;
-extern BillboardRange* billboard_ranges;  // one per placed object
-extern PlatVertexBuffer* billboard_vertex_buffer;
-extern PlatIndexBuffer* billboard_index_buffer;
+extern ObjectType* ObjectTypes;
+extern int32_t ObjectTypeCount;
+extern PlacedObject* PlacedObjects;
+extern int32_t PlacedObjectCount;
+extern BillboardRange* BillboardRanges;  // one per placed object
+extern PlatVertexBuffer* BillboardVertexBuffer;
+extern PlatIndexBuffer* BillboardIndexBuffer;
 
 // Scenario name, sky and clouds.
-extern char scenario_name[256];
-extern bool desert_flag;       // the desert scenario "NEVADA"
-extern uint32_t sky_colour;    // 0x00RRGGBB
-extern PlatTexture* cloud_texture;
+extern char ScenarioName[256];
+extern bool DesertFlag;       // the desert scenario "NEVADA"
+extern uint32_t SkyColour;    // 0x00RRGGBB
+extern PlatTexture* CloudTexture;
 
 // Allocates the object types and the placed objects with their billboard
 // ranges (zeroed; a count of 0 leaves a table null); false when memory runs

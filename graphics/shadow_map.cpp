@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 
-ShadowMap* shadow_map = nullptr;
+ShadowMap* LoadedShadowMap = nullptr;
 
 static const int ShadowHeaderSize = 68;
 
 void release_shadow_map() {
-  if (!shadow_map) return;
-  free(shadow_map->depths);
-  free(shadow_map);
-  shadow_map = nullptr;
+  if (!LoadedShadowMap) return;
+  free(LoadedShadowMap->depths);
+  free(LoadedShadowMap);
+  LoadedShadowMap = nullptr;
 }
 
 // Memory running out leaves the scenario without a shadow map, as a missing
@@ -57,7 +57,7 @@ bool load_shadow_map(const char* path) {
   }
   get_f32s(header + 32, map->light, 9);
   map->depths = depths;
-  shadow_map = map;
+  LoadedShadowMap = map;
   return true;
 }
 
@@ -69,7 +69,7 @@ static int32_t clamped_cell(float c, int32_t last) {
 }
 
 bool in_shadow(float x, float y, float z) {
-  const ShadowMap* m = shadow_map;
+  const ShadowMap* m = LoadedShadowMap;
   if (!m) return false;
   const float* L = m->light;
   float u = (x * L[0] + y * L[3] + z * L[6] - m->offset[0]) / m->scale[0];

@@ -12,7 +12,7 @@ struct ShadowMap {
 };
 
 // The loaded shadow map; null when the scenario has none.
-extern ShadowMap* shadow_map;
+extern ShadowMap* LoadedShadowMap;
 
 // Reads "Scenarios\S\Extra\ShdwMap.smp". A missing file leaves no shadow map
 // and returns true; a damaged one (short, fewer than 2 x 2 depths) returns

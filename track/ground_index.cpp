@@ -13,10 +13,10 @@
 
 #include "track/ground.h"
 
-int64_t* ground_tri_first = nullptr;
-int64_t* ground_chunk_first = nullptr;
-TriangleReach* ground_tri_reach = nullptr;
-GroundReach* ground_chunk_reach = nullptr;
+int64_t* GroundTriFirst = nullptr;
+int64_t* GroundChunkFirst = nullptr;
+TriangleReach* GroundTriReach = nullptr;
+GroundReach* GroundChunkReach = nullptr;
 int64_t* ground_run_first = nullptr;
 GroundReach* ground_run_reach = nullptr;
 
@@ -158,15 +158,15 @@ T* allocate(int64_t n) {
 }  // namespace
 
 void release_ground_index() {
-  std::free(ground_tri_first);
-  std::free(ground_chunk_first);
-  std::free(ground_tri_reach);
-  std::free(ground_chunk_reach);
+  std::free(GroundTriFirst);
+  std::free(GroundChunkFirst);
+  std::free(GroundTriReach);
+  std::free(GroundChunkReach);
   std::free(ground_run_first);
   std::free(ground_run_reach);
-  ground_tri_first = ground_chunk_first = ground_run_first = nullptr;
-  ground_tri_reach = nullptr;
-  ground_chunk_reach = nullptr;
+  GroundTriFirst = GroundChunkFirst = ground_run_first = nullptr;
+  GroundTriReach = nullptr;
+  GroundChunkReach = nullptr;
   ground_run_reach = nullptr;
 }
 
@@ -182,13 +182,13 @@ void build_ground_index() {
   // Quads normally share no triangles; a file whose quads overlap far more
   // than that gets no table (the search then tests every triangle).
   if (tri_total > 4 * int64_t(Ground.world_index_count / 3) + 1024) return;
-  ground_tri_first = allocate<int64_t>(Ground.quad_count);
-  ground_chunk_first = allocate<int64_t>(Ground.quad_count);
-  ground_tri_reach = allocate<TriangleReach>(tri_total);
-  ground_chunk_reach = allocate<GroundReach>(chunk_total);
+  GroundTriFirst = allocate<int64_t>(Ground.quad_count);
+  GroundChunkFirst = allocate<int64_t>(Ground.quad_count);
+  GroundTriReach = allocate<TriangleReach>(tri_total);
+  GroundChunkReach = allocate<GroundReach>(chunk_total);
   ground_run_first = allocate<int64_t>(Ground.quad_count);
   ground_run_reach = allocate<GroundReach>(run_total);
-  if (!ground_tri_first || !ground_chunk_first || !ground_tri_reach || !ground_chunk_reach || !ground_run_first ||
+  if (!GroundTriFirst || !GroundChunkFirst || !GroundTriReach || !GroundChunkReach || !ground_run_first ||
       !ground_run_reach) {
     release_ground_index();
     return;
@@ -196,8 +196,8 @@ void build_ground_index() {
   int64_t t = 0, c = 0, u = 0;
   for (int32_t qi = 0; qi < Ground.quad_count; qi++) {
     const Quad& q = Ground.quads[qi];
-    ground_tri_first[qi] = t;
-    ground_chunk_first[qi] = c;
+    GroundTriFirst[qi] = t;
+    GroundChunkFirst[qi] = c;
     ground_run_first[qi] = u;
     // A quad no cell reaches keeps the group number of the file and was never
     // checked against its group; such triangles get no reach (and are never
@@ -209,17 +209,17 @@ void build_ground_index() {
       int64_t tri = int64_t(q.first_tri) + k;
       const uint16_t* idx = Ground.world_indices + tri * 3;
       if (idx[0] >= limit || idx[1] >= limit || idx[2] >= limit) {
-        ground_tri_reach[t + k] = TriangleReach{{0, 0, 0}, 1, 1, Always};
+        GroundTriReach[t + k] = TriangleReach{{0, 0, 0}, 1, 1, Always};
         continue;
       }
-      ground_tri_reach[t + k] = triangle_reach(group[idx[0]].pos, group[idx[1]].pos, group[idx[2]].pos, Ground.tri_normals[tri]);
+      GroundTriReach[t + k] = triangle_reach(group[idx[0]].pos, group[idx[1]].pos, group[idx[2]].pos, Ground.tri_normals[tri]);
     }
     for (int32_t k = 0; k < q.tri_count; k += GroundChunkSize) {
       int64_t n = q.tri_count - k < GroundChunkSize ? q.tri_count - k : GroundChunkSize;
-      ground_chunk_reach[c++] = chunk_reach(ground_tri_reach + t + k, n);
+      GroundChunkReach[c++] = chunk_reach(GroundTriReach + t + k, n);
     }
-    for (int64_t k = ground_chunk_first[qi]; k < c; k += GroundRunChunks) {
-      ground_run_reach[u++] = run_reach(ground_chunk_reach + k, c - k < GroundRunChunks ? c - k : GroundRunChunks);
+    for (int64_t k = GroundChunkFirst[qi]; k < c; k += GroundRunChunks) {
+      ground_run_reach[u++] = run_reach(GroundChunkReach + k, c - k < GroundRunChunks ? c - k : GroundRunChunks);
     }
     t += q.tri_count;
   }

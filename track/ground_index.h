@@ -27,13 +27,13 @@ const int32_t GroundRunChunks = 8;  // chunks of one quad per run
 const int32_t GroundRunSize = GroundChunkSize * GroundRunChunks;  // triangles per run
 
 // Per quad: its first triangle entry and first chunk entry. Entry of
-// triangle k of quad q: ground_tri_first[q] + k; its chunk:
-// ground_chunk_first[q] + k / GroundChunkSize. All null when there is no
+// triangle k of quad q: GroundTriFirst[q] + k; its chunk:
+// GroundChunkFirst[q] + k / GroundChunkSize. All null when there is no
 // table (no world, or quads that share triangles too often to be worth it).
-extern int64_t* ground_tri_first;
-extern int64_t* ground_chunk_first;
-extern TriangleReach* ground_tri_reach;
-extern GroundReach* ground_chunk_reach;
+extern int64_t* GroundTriFirst;
+extern int64_t* GroundChunkFirst;
+extern TriangleReach* GroundTriReach;
+extern GroundReach* GroundChunkReach;
 // Runs of GroundRunChunks chunks of one quad, for skipping far chunks eight
 // at a time: run j of quad q is ground_run_reach[ground_run_first[q] + j]
 // (present with the chunk entries).

@@ -7,31 +7,31 @@
 #include <cstdlib>
 #include <cstring>
 
-TrackPoint* track_points = nullptr;
-int32_t track_point_count = 0;
-bool track_closed = false;
-float track_length = 0.0f;
-float line_length = 0.0f;
+TrackPoint* TrackPoints = nullptr;
+int32_t TrackPointCount = 0;
+bool TrackClosed = false;
+float TrackLength = 0.0f;
+float LineLength = 0.0f;
 
 void release_track() {
-  free(track_points);
-  track_points = nullptr;
-  track_point_count = 0;
-  track_closed = false;
-  track_length = 0.0f;
-  line_length = 0.0f;
+  free(TrackPoints);
+  TrackPoints = nullptr;
+  TrackPointCount = 0;
+  TrackClosed = false;
+  TrackLength = 0.0f;
+  LineLength = 0.0f;
 }
 
 bool set_default_track(const float pos[3], const float orient[9]) {
   release_track();
-  track_points = static_cast<TrackPoint*>(calloc(2, sizeof(TrackPoint)));
-  if (!track_points) return false;
-  track_point_count = 1;
-  std::memcpy(track_points[0].pos, pos, sizeof track_points[0].pos);
-  std::memcpy(track_points[0].frame, orient, sizeof track_points[0].frame);
-  track_points[1] = track_points[0];
-  track_length = 32.0f;
-  line_length = 32.0f;
+  TrackPoints = static_cast<TrackPoint*>(calloc(2, sizeof(TrackPoint)));
+  if (!TrackPoints) return false;
+  TrackPointCount = 1;
+  std::memcpy(TrackPoints[0].pos, pos, sizeof TrackPoints[0].pos);
+  std::memcpy(TrackPoints[0].frame, orient, sizeof TrackPoints[0].frame);
+  TrackPoints[1] = TrackPoints[0];
+  TrackLength = 32.0f;
+  LineLength = 32.0f;
   return true;
 }
 
@@ -83,23 +83,23 @@ bool load_track_file(const char* path, const float start_pos[3], const float sta
   points[0].radius = points[1].radius;
   if (n >= 2) points[n - 1].radius = points[n - 2].radius;
 
-  track_points = points;
-  track_point_count = n;
-  track_closed = get_i32(header + 4) != 0;
-  track_length = points[n - 1].dist;
-  line_length = points[n - 1].line_dist;
+  TrackPoints = points;
+  TrackPointCount = n;
+  TrackClosed = get_i32(header + 4) != 0;
+  TrackLength = points[n - 1].dist;
+  LineLength = points[n - 1].line_dist;
   return true;
 }
 
 int32_t track_index_at(float distance, int32_t hint) {
-  int32_t last = track_point_count - 1;
-  if (!track_points || last < 0) return 0;
+  int32_t last = TrackPointCount - 1;
+  if (!TrackPoints || last < 0) return 0;
   int32_t n = hint < 0 ? 0 : (hint > last ? last : hint);
-  while (track_points[n].dist < distance) {
+  while (TrackPoints[n].dist < distance) {
     if (n >= last) return last;
     n++;
   }
-  while (distance < track_points[n].dist) {
+  while (distance < TrackPoints[n].dist) {
     if (n < 2) return 0;
     n--;
   }

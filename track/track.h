@@ -19,13 +19,13 @@ struct TrackPoint {
   float curve_radius;   // signed radius in metres from the geometry, smoothed; 0 = straight
 };
 
-// track_point_count + 1 entries; the last one is a copy of point 0. Null when
+// TrackPointCount + 1 entries; the last one is a copy of point 0. Null when
 // no track is loaded.
-extern TrackPoint* track_points;
-extern int32_t track_point_count;
-extern bool track_closed;   // the track is a closed loop
-extern float track_length;  // dist of the last point
-extern float line_length;   // line_dist of the last point
+extern TrackPoint* TrackPoints;
+extern int32_t TrackPointCount;
+extern bool TrackClosed;   // the track is a closed loop
+extern float TrackLength;  // dist of the last point
+extern float LineLength;   // line_dist of the last point
 
 // Size of one point record in the track file: pos ... line_dist.
 const int TrackFileRecordSize = 64;
@@ -37,11 +37,11 @@ const int TrackFileRecordSize = 64;
 bool load_track_file(const char* path, const float start_pos[3], const float start_orient[9]);
 
 // The one-point default track: point 0 (and its copy) at pos with frame
-// orient, every other field 0; open; track_length = line_length = 32.
+// orient, every other field 0; open; TrackLength = LineLength = 32.
 bool set_default_track(const float pos[3], const float orient[9]);
 
 // Index of the track point at or before distance along dist, searched from
-// hint: 0 before point 1, track_point_count - 1 beyond the last point.
+// hint: 0 before point 1, TrackPointCount - 1 beyond the last point.
 int32_t track_index_at(float distance, int32_t hint);
 
 // Frees the track; the count becomes 0.

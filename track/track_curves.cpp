@@ -99,29 +99,29 @@ static void smooth_file_radius(int32_t n, bool closed) {
   for (int32_t i = 0; i < n; i++) {
     int32_t p = neighbour(i, -1, n, closed), x = neighbour(i, 1, n, closed);
     float qi[3], qp[3], qx[3];
-    driving_line_point(track_points[i], qi);
-    driving_line_point(track_points[p], qp);
-    driving_line_point(track_points[x], qx);
+    driving_line_point(TrackPoints[i], qi);
+    driving_line_point(TrackPoints[p], qp);
+    driving_line_point(TrackPoints[x], qx);
     float wp = 32.0f / distance_at_least_1(qi, qp), wx = 32.0f / distance_at_least_1(qi, qx);
-    float r = (wp * abs_or_straight(track_points[p].radius) + wx * abs_or_straight(track_points[x].radius) +
-               8.0f * abs_or_straight(track_points[i].radius)) /
+    float r = (wp * abs_or_straight(TrackPoints[p].radius) + wx * abs_or_straight(TrackPoints[x].radius) +
+               8.0f * abs_or_straight(TrackPoints[i].radius)) /
               (wp + wx + 8.0f);
-    smoothed[size_t(i)] = cut_straight(with_sign_of(r, track_points[i].radius));
+    smoothed[size_t(i)] = cut_straight(with_sign_of(r, TrackPoints[i].radius));
   }
-  for (int32_t i = 0; i < n; i++) track_points[i].radius = smoothed[size_t(i)];
+  for (int32_t i = 0; i < n; i++) TrackPoints[i].radius = smoothed[size_t(i)];
 }
 
 static void smooth_curve_radius(int32_t n, bool closed) {
   std::vector<float> smoothed(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; i++) {
-    const TrackPoint& p = track_points[neighbour(i, -1, n, closed)];
-    const TrackPoint& x = track_points[neighbour(i, 1, n, closed)];
-    float r = (abs_or_straight(p.curve_radius) + abs_or_straight(track_points[i].curve_radius) +
+    const TrackPoint& p = TrackPoints[neighbour(i, -1, n, closed)];
+    const TrackPoint& x = TrackPoints[neighbour(i, 1, n, closed)];
+    float r = (abs_or_straight(p.curve_radius) + abs_or_straight(TrackPoints[i].curve_radius) +
                abs_or_straight(x.curve_radius)) *
               0.33333334f;
-    smoothed[size_t(i)] = cut_straight(with_sign_of(r, track_points[i].curve_radius));
+    smoothed[size_t(i)] = cut_straight(with_sign_of(r, TrackPoints[i].curve_radius));
   }
-  for (int32_t i = 0; i < n; i++) track_points[i].curve_radius = smoothed[size_t(i)];
+  for (int32_t i = 0; i < n; i++) TrackPoints[i].curve_radius = smoothed[size_t(i)];
 }
 
 // Marks the tightest point of every curve with apex -1: a running minimum of
@@ -130,14 +130,14 @@ static void mark_apexes(int32_t n) {
   float m = ApexOpenRadius;
   int32_t candidate = -1;
   for (int32_t i = 0; i < n; i++) {
-    float c = std::fabs(track_points[i].curve_radius);
+    float c = std::fabs(TrackPoints[i].curve_radius);
     if (c == 0.0f || c > ApexMaxRadius) c = ApexOpenRadius;
     if (c < m) {
       m = c;
       candidate = i;
     } else {
       if (candidate >= 0 && c / m > 2.0f) {
-        track_points[candidate].apex = -1;
+        TrackPoints[candidate].apex = -1;
         m = c;
         candidate = -1;
       }
@@ -150,10 +150,10 @@ static void mark_apexes(int32_t n) {
 // behind it back to the previous apex, wrapping past point 0 on any track.
 static void assign_apex_owners(int32_t n) {
   for (int32_t i = 0; i < n; i++) {
-    if (track_points[i].apex != -1) continue;
-    track_points[i].apex = i;
+    if (TrackPoints[i].apex != -1) continue;
+    TrackPoints[i].apex = i;
     for (int32_t step = 1; step < n; step++) {
-      TrackPoint& p = track_points[neighbour(i, -step, n, true)];
+      TrackPoint& p = TrackPoints[neighbour(i, -step, n, true)];
       if (p.apex != 0) break;
       p.apex = i;
     }
@@ -164,14 +164,14 @@ static void assign_apex_owners(int32_t n) {
 // beyond; |5| when an opposite curve follows within 52 m (an S-bend).
 static void assign_curve_classes(int32_t n) {
   for (int32_t i = 0; i < n; i++) {
-    TrackPoint& p = track_points[i];
+    TrackPoint& p = TrackPoints[i];
     p.curve_class = 0;
     int32_t a = p.apex;
-    float c = track_points[a].curve_radius;
+    float c = TrackPoints[a].curve_radius;
     if (c == 0.0f || !(c > -ApexMaxRadius && c < ApexMaxRadius)) continue;
-    int32_t b = track_points[neighbour(a, 1, n, true)].apex;
-    float cb = track_points[b].curve_radius;
-    float gap = (track_points[b].dist - track_points[a].dist) * 0.1f;
+    int32_t b = TrackPoints[neighbour(a, 1, n, true)].apex;
+    float cb = TrackPoints[b].curve_radius;
+    float gap = (TrackPoints[b].dist - TrackPoints[a].dist) * 0.1f;
     if (c * cb < 0.0f && gap > 0.0f && gap < SBendLength) {
       p.curve_class = int16_t(c > 0.0f ? 5 : -5);
       continue;
@@ -183,16 +183,16 @@ static void assign_curve_classes(int32_t n) {
 }
 
 void compute_track_curves() {
-  int32_t n = track_point_count;
-  if (!track_points || n <= 0) return;
+  int32_t n = TrackPointCount;
+  if (!TrackPoints || n <= 0) return;
   for (int32_t i = 0; i < n; i++) {
-    track_points[i].curve_radius =
-        geometric_radius(track_points[neighbour(i, -2, n, track_closed)].pos, track_points[i].pos,
-                         track_points[neighbour(i, 2, n, track_closed)].pos);
+    TrackPoints[i].curve_radius =
+        geometric_radius(TrackPoints[neighbour(i, -2, n, TrackClosed)].pos, TrackPoints[i].pos,
+                         TrackPoints[neighbour(i, 2, n, TrackClosed)].pos);
   }
-  smooth_file_radius(n, track_closed);
-  smooth_curve_radius(n, track_closed);
-  smooth_curve_radius(n, track_closed);
+  smooth_file_radius(n, TrackClosed);
+  smooth_curve_radius(n, TrackClosed);
+  smooth_curve_radius(n, TrackClosed);
   mark_apexes(n);
   assign_apex_owners(n);
   assign_curve_classes(n);

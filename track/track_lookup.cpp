@@ -23,19 +23,19 @@ static int32_t walk_to_segment(const float p[3], int32_t start, int32_t n) {
   float prev = 0.0f;
   for (int32_t step = 0; step < n; step++) {
     float forward[3];
-    mat3_column(track_points[i].frame, 2, forward);
-    float t = dot_offset(p, track_points[i].pos, forward);
+    mat3_column(TrackPoints[i].frame, 2, forward);
+    float t = dot_offset(p, TrackPoints[i].pos, forward);
     if (t < 0.0f) {
       i--;
       if (i < 0) {
-        if (!track_closed) return 0;
+        if (!TrackClosed) return 0;
         i += n;
       }
     } else {
       if (prev < 0.0f) return i;
       i++;
       if (i >= n) {
-        if (!track_closed) return n - 1;
+        if (!TrackClosed) return n - 1;
         i -= n;
       }
     }
@@ -45,7 +45,7 @@ static int32_t walk_to_segment(const float p[3], int32_t start, int32_t n) {
 }
 
 static void driving_line_point(int32_t m, float out[3]) {
-  const TrackPoint& q = track_points[m];
+  const TrackPoint& q = TrackPoints[m];
   for (int k = 0; k < 3; k++) out[k] = q.pos[k] + q.line_offset * q.frame[3 * k];
 }
 
@@ -58,7 +58,7 @@ static void line_orientation(int32_t a, int32_t b, int32_t fallback, float m[9])
   driving_line_point(b, lb);
   for (int k = 0; k < 3; k++) d[k] = lb[k] - la[k];
   if (d[0] == 0.0f && d[2] == 0.0f) {
-    std::memcpy(m, track_points[fallback].frame, sizeof(float) * 9);
+    std::memcpy(m, TrackPoints[fallback].frame, sizeof(float) * 9);
     return;
   }
   orientation_from_direction(d, m);
@@ -66,37 +66,37 @@ static void line_orientation(int32_t a, int32_t b, int32_t fallback, float m[9])
 
 // Length of the closing segment of a closed track, world units; 0 otherwise.
 static float closing_segment_length() {
-  const int32_t n = track_point_count;
-  if (!track_points || !track_closed || n < 2) return 0.0f;
+  const int32_t n = TrackPointCount;
+  if (!TrackPoints || !TrackClosed || n < 2) return 0.0f;
   float d[3];
-  for (int k = 0; k < 3; k++) d[k] = track_points[0].pos[k] - track_points[n - 1].pos[k];
+  for (int k = 0; k < 3; k++) d[k] = TrackPoints[0].pos[k] - TrackPoints[n - 1].pos[k];
   return vec3_length(d);
 }
 
 void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
-  int32_t n = track_point_count;
-  if (!track_points || n <= 0) return;
+  int32_t n = TrackPointCount;
+  if (!TrackPoints || n <= 0) return;
   const float p[3] = {x, y, z};
 
   // A start index from elsewhere (another track, a fresh cursor) is brought
   // into the table first.
   int32_t start = cursor->index;
-  if (start < 0 || start >= n) start = track_closed ? wrap(start, n) : (start < 0 ? 0 : n - 1);
+  if (start < 0 || start >= n) start = TrackClosed ? wrap(start, n) : (start < 0 ? 0 : n - 1);
   int32_t i = walk_to_segment(p, start, n);
   cursor->index = i;
 
   int32_t j = i + 1;
   bool wraps = false;
   if (j >= n) {
-    if (track_closed) {
+    if (TrackClosed) {
       j -= n;
       wraps = true;
     } else {
       j = n - 1;
     }
   }
-  const TrackPoint& pi = track_points[i];
-  const TrackPoint& pj = track_points[j];
+  const TrackPoint& pi = TrackPoints[i];
+  const TrackPoint& pj = TrackPoints[j];
 
   // Segment fraction from the projections of p onto the lateral lines of
   // both points.
@@ -145,20 +145,20 @@ void locate_on_track(TrackCursor* cursor, float x, float y, float z) {
   line_orientation(i, g2, g, b);
   blend_orientations(a, b, f, cursor->line_frame);
 
-  const TrackPoint& pg = track_points[g];
+  const TrackPoint& pg = TrackPoints[g];
   cursor->line_dist = (1.0f - f) * pi.line_dist + f * pg.line_dist;
   cursor->line_offset = (1.0f - f) * pi.line_offset + f * pg.line_offset;
 }
 
 bool past_end_of_road(const TrackCursor& cursor) {
-  return track_points && !track_closed && track_point_count >= 2 && cursor.index >= track_point_count - 1;
+  return TrackPoints && !TrackClosed && TrackPointCount >= 2 && cursor.index >= TrackPointCount - 1;
 }
 
-float lap_length() { return track_length + closing_segment_length(); }
+float lap_length() { return TrackLength + closing_segment_length(); }
 
 float distance_along_lap(float from, float to) {
   float t = to - from;
-  if (!track_closed) return t;
+  if (!TrackClosed) return t;
   const float lap = lap_length();
   if (t > lap * 0.5f) t -= lap;
   if (t < -lap * 0.5f) t += lap;

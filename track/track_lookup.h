@@ -11,7 +11,7 @@ struct TrackCursor {
   // Distance along the centre line, world units. On a closed track it runs
   // on along the closing segment (last point back to point 0) up to
   // lap_length(), then wraps to 0: it is continuous across the lap line. On
-  // an open road it is negative before point 0 and beyond track_length past
+  // an open road it is negative before point 0 and beyond TrackLength past
   // the last point.
   float track_dist;
   float seg_frac;        // 0 at point index, 1 at the next point; not clamped
@@ -35,7 +35,7 @@ bool past_end_of_road(const TrackCursor& cursor);
 
 // Length of one lap, world units: on a closed track the centre line including
 // the closing segment from the last point back to point 0; otherwise (and
-// without a track) track_length.
+// without a track) TrackLength.
 float lap_length();
 // Signed distance along the track from distance from to distance to (world
 // units): to - from; on a closed track the shorter way round the lap (within

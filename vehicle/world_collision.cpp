@@ -128,9 +128,9 @@ void gather_candidates(const float centre[3], float r) {
         if (!Ground.vertex_groups[q.vertex_slot].copy) continue;
         // The reach table skips runs of 64 and of 8 triangles, and single
         // triangles, that the test below would reject for this sphere anyway.
-        const GroundReach* chunks = ground_chunk_reach ? ground_chunk_reach + ground_chunk_first[qi] : nullptr;
+        const GroundReach* chunks = GroundChunkReach ? GroundChunkReach + GroundChunkFirst[qi] : nullptr;
         const GroundReach* runs = chunks && ground_run_reach ? ground_run_reach + ground_run_first[qi] : nullptr;
-        const TriangleReach* reach = ground_tri_reach ? ground_tri_reach + ground_tri_first[qi] : nullptr;
+        const TriangleReach* reach = GroundTriReach ? GroundTriReach + GroundTriFirst[qi] : nullptr;
         for (int32_t k = 0; k < q.tri_count; k++) {
           if (runs && k % GroundRunSize == 0 && !ground_reach_may_touch(runs[k / GroundRunSize], centre, r)) {
             k += GroundRunSize - 1;

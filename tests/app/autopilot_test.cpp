@@ -123,10 +123,10 @@ struct Track : ::testing::Test {
       mat3_identity(p.frame);
     }
     for (auto [i, r] : curves) pts[size_t(i)].curve_radius = r;
-    track_points = pts.data();
-    track_point_count = n;
-    track_closed = closed;
-    track_length = line_length = 50.0f * float(n);
+    TrackPoints = pts.data();
+    TrackPointCount = n;
+    TrackClosed = closed;
+    TrackLength = LineLength = 50.0f * float(n);
   }
   // The car at point i at speed v (m/s) on tyres of grip 1 (a = 4.905 m/s^2).
   void put(int i, float v, float lateral = 0.0f) {
@@ -151,9 +151,9 @@ struct Track : ::testing::Test {
     FrameTime = 0.01f;
   }
   void TearDown() override {
-    track_points = nullptr;
-    track_point_count = 0;
-    track_length = line_length = 0.0f;
+    TrackPoints = nullptr;
+    TrackPointCount = 0;
+    TrackLength = LineLength = 0.0f;
   }
 };
 
@@ -452,8 +452,8 @@ struct Follow : ::testing::Test {
     LeadCarOn = AutoFollow = true;
     AutoDist = 200.0f;
     MaxSpeed = 30.0f;
-    track_length = 100000.0f;
-    track_closed = true;  // a loop without points: its lap is track_length
+    TrackLength = 100000.0f;
+    TrackClosed = true;  // a loop without points: its lap is TrackLength
     Cars[0].box_min[2] = -22.875f;
     Cars[0].box_max[2] = 22.75f;
   }
@@ -461,14 +461,14 @@ struct Follow : ::testing::Test {
     CarCount = 0;
     LeadCarOn = AutoFollow = false;
     AutoDist = MaxSpeed = 0.0f;
-    track_length = 0.0f;
-    track_closed = false;
+    TrackLength = 0.0f;
+    TrackClosed = false;
   }
   // The lead car gap_m metres beyond the desired gap.
   void set(float own_dist, float gap_m, float own_speed, float lead_speed) {
     float desired = 45.625f + AutoDist;
     Cars[0].track.track_dist = own_dist;
-    Cars[1].track.track_dist = std::fmod(own_dist + desired + gap_m * 10.0f + track_length, track_length);
+    Cars[1].track.track_dist = std::fmod(own_dist + desired + gap_m * 10.0f + TrackLength, TrackLength);
     Cars[0].speed = own_speed;
     Cars[1].speed = lead_speed;
   }

@@ -184,7 +184,7 @@ TEST(CommandsDrive, TheAccelerationMeasurementAgreesWithCartest) {
     ASSERT_TRUE(create_session_cars(find_catalogue_car("kzl"), LeadCarOn));
     place_session_cars();
     reset_driving_task();
-    read_run_settings(track_length);
+    read_run_settings(TrackLength);
     apply_run_settings_to_cars();
     AccelTestOn = false;
     clear_accel_measurement();

@@ -74,9 +74,9 @@ struct Commands : ::testing::Test {
     make_circle(true);
   }
   void TearDown() override {
-    track_points = nullptr;
-    track_point_count = 0;
-    track_length = line_length = 0.0f;
+    TrackPoints = nullptr;
+    TrackPointCount = 0;
+    TrackLength = LineLength = 0.0f;
     LaneProfile = Profile{nullptr, 0, 0};
     LeadCarOn = false;
     CarCount = 0;
@@ -101,10 +101,10 @@ struct Commands : ::testing::Test {
       for (int k = 0; k < 9; k++) p.frame[k] = frame[k];
     }
     pts[PointCount] = pts[0];
-    track_points = pts.data();
-    track_point_count = PointCount;
-    track_closed = closed;
-    track_length = line_length = pts[PointCount - 1].dist;
+    TrackPoints = pts.data();
+    TrackPointCount = PointCount;
+    TrackClosed = closed;
+    TrackLength = LineLength = pts[PointCount - 1].dist;
   }
 
   void lead_car_on() {

@@ -243,15 +243,15 @@ TEST_F(LogFixture, WithALeadCarTheFileHasTheGapColumn) {
   config("");
   LeadCarOn = true;
   set_cars(2);
-  track_length = 10000.0f;
-  track_closed = true;                 // a loop without points: its lap is track_length
+  TrackLength = 10000.0f;
+  TrackClosed = true;                 // a loop without points: its lap is TrackLength
   Cars[0].track.track_dist = 9950.0f;  // the driver just before the start line
   Cars[1].track.track_dist = 30.0f;    // the lead car just across it
   open_drive_log();
   write_drive_log();
   close_drive_log();
-  track_length = 0.0f;
-  track_closed = false;
+  TrackLength = 0.0f;
+  TrackClosed = false;
   std::vector<std::string> lines = lines_of(read_drive_log(work.dir));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Zeit in ms(GMT),Xpos,Ypos,Geschw in KmH,Lenk in Grad,Strecke,Marker,Abstand");

@@ -88,10 +88,10 @@ struct HudTest : testing::Test {
     c.clutch = 0.95f;
 
     // Track point 7 with its curve data; the cursor 1234.5 m along, 1.75 m left.
-    old_points = track_points;
-    old_count = track_point_count;
-    track_points = points;
-    track_point_count = 8;
+    old_points = TrackPoints;
+    old_count = TrackPointCount;
+    TrackPoints = points;
+    TrackPointCount = 8;
     points[7].radius = 250.0f;
     points[7].curve_radius = -180.5f;
     points[7].apex = 12;
@@ -117,8 +117,8 @@ struct HudTest : testing::Test {
   }
   void TearDown() override {
     plat_gfx_headless_record_draws(false);
-    track_points = old_points;
-    track_point_count = old_count;
+    TrackPoints = old_points;
+    TrackPointCount = old_count;
     CarCount = 0;
     Cars[1] = CarState{};
     release_graphics();

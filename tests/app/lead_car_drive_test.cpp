@@ -84,7 +84,7 @@ struct LeadCarDrive {
     if (!LeadCarOn || !create_session_cars(find_catalogue_car("kzl"), LeadCarOn)) return;
     place_session_cars();
     reset_driving_task();
-    read_run_settings(track_length);
+    read_run_settings(TrackLength);
     apply_run_settings_to_cars();
     ready = CarCount == 2;
   }
@@ -105,14 +105,14 @@ struct LeadCarDrive {
 // Track points whose curve radius is 0 from 50 m behind to 150 m ahead:
 // the lead car there drives at its cruise speed, not a curve's.
 std::vector<bool> straight_points() {
-  std::vector<bool> straight(size_t(track_point_count), false);
-  for (int32_t i = 0; i < track_point_count; i++) {
+  std::vector<bool> straight(size_t(TrackPointCount), false);
+  for (int32_t i = 0; i < TrackPointCount; i++) {
     bool ok = true;
-    for (int32_t j = 0; j < track_point_count && ok; j++) {
-      float d = track_points[j].dist - track_points[i].dist;
-      if (d < -track_length * 0.5f) d += track_length;
-      if (d > track_length * 0.5f) d -= track_length;
-      if (d >= -500.0f && d <= 1500.0f && track_points[j].curve_radius != 0.0f) ok = false;
+    for (int32_t j = 0; j < TrackPointCount && ok; j++) {
+      float d = TrackPoints[j].dist - TrackPoints[i].dist;
+      if (d < -TrackLength * 0.5f) d += TrackLength;
+      if (d > TrackLength * 0.5f) d -= TrackLength;
+      if (d >= -500.0f && d <= 1500.0f && TrackPoints[j].curve_radius != 0.0f) ok = false;
     }
     straight[size_t(i)] = ok;
   }
@@ -136,11 +136,11 @@ TEST(LeadCarDrive, ALapOfTheProfilesAheadOfABrakingDriver) {
   float worst_at = 0.0f, worst_radius = 0.0f, worst_straight_lateral = 0.0f;
   std::vector<std::pair<float, float>> changes;  // (metres, seconds)
   int frame = 0;
-  for (; frame < 60000 && travelled < track_length + 200.0f; frame++) {
+  for (; frame < 60000 && travelled < TrackLength + 200.0f; frame++) {
     drive.frame();
     float d = lead.track.track_dist - last_dist;
-    if (d < -track_length * 0.5f) d += track_length;
-    if (d > track_length * 0.5f) d -= track_length;
+    if (d < -TrackLength * 0.5f) d += TrackLength;
+    if (d > TrackLength * 0.5f) d -= TrackLength;
     travelled += d;
     last_dist = lead.track.track_dist;
     if (lead.HoldTimer > last_hold) respawns++;
@@ -165,16 +165,16 @@ TEST(LeadCarDrive, ALapOfTheProfilesAheadOfABrakingDriver) {
     }
     // Outside lane changes: more than 3 s after the last one, past the start.
     if (since_change > 3.0f && t > 5.0f) {
-      if (off > worst_lateral) worst_at = lead.track.track_dist, worst_radius = track_points[lead.track.index].curve_radius;
+      if (off > worst_lateral) worst_at = lead.track.track_dist, worst_radius = TrackPoints[lead.track.index].curve_radius;
       worst_lateral = std::max(worst_lateral, off);
       lane_samples++;
       int32_t k = lead.track.index;
-      if (k >= 0 && k < track_point_count && straight[size_t(k)]) worst_straight_lateral = std::max(worst_straight_lateral, off);
+      if (k >= 0 && k < TrackPointCount && straight[size_t(k)]) worst_straight_lateral = std::max(worst_straight_lateral, off);
     }
     // Speed on straights, once the car has reached its cruise speed.
     if (lead.speed >= lead.ProfileSpeed * 0.97f) cruising = true;
     int32_t i = lead.track.index;
-    if (cruising && i >= 0 && i < track_point_count && straight[size_t(i)]) {
+    if (cruising && i >= 0 && i < TrackPointCount && straight[size_t(i)]) {
       worst_speed = std::max(worst_speed, std::fabs(lead.speed - lead.ProfileSpeed) / lead.ProfileSpeed);
       straight_samples++;
     }
@@ -186,7 +186,7 @@ TEST(LeadCarDrive, ALapOfTheProfilesAheadOfABrakingDriver) {
   printf("largest lane offset at %.0f m, curve radius %.0f m; on straights %.3f m\n", worst_at * 0.1f, worst_radius,
          worst_straight_lateral * 0.1f);
   for (auto [m, s] : changes) printf("lane change of %.1f m: %.2f s\n", m, s);
-  EXPECT_GE(travelled, track_length) << "a full lap";
+  EXPECT_GE(travelled, TrackLength) << "a full lap";
   EXPECT_EQ(respawns, 0);
   EXPECT_GT(straight_samples, 1000);
   EXPECT_LE(worst_speed, 0.05f);
@@ -211,8 +211,8 @@ TEST(LeadCarDrive, ABlockedLeadCarIsSetBackBesideTheCentreLineAfter5sAndWaits2s)
   CarState& block = Cars[0];
   // The driver's car, braked, parked across the lead car's lane 40 m ahead.
   int32_t i = lead.track.index;
-  while (track_points[i].dist < lead.track.track_dist + 400.0f && i + 1 < track_point_count) i++;
-  const TrackPoint& p = track_points[i];
+  while (TrackPoints[i].dist < lead.track.track_dist + 400.0f && i + 1 < TrackPointCount) i++;
+  const TrackPoint& p = TrackPoints[i];
   // Turned 90 degrees: its forward axis along the road's lateral axis.
   const float* f = p.frame;
   float across[9] = {-f[2], f[1], f[0], -f[5], f[4], f[3], -f[8], f[7], f[6]};
@@ -296,7 +296,7 @@ TEST(LeadCarDrive, SlowFramesKeepTheDriversCarAtRestAndTheLeadCarOnItsProfile) {
 TEST(LeadCarDrive, TheFollowKeepsItsGapAcrossTheLapLine) {
   LeadCarDrive drive("0,60\n", "0,3\n", "frame 0 axis y 0\nframe 0 axis x 32768\n", true);
   ASSERT_TRUE(drive.ready);
-  ASSERT_TRUE(track_closed);
+  ASSERT_TRUE(TrackClosed);
   ASSERT_TRUE(AutoFollow);
   open_drive_log();
   ASSERT_NE(LogFile, nullptr);
@@ -305,7 +305,7 @@ TEST(LeadCarDrive, TheFollowKeepsItsGapAcrossTheLapLine) {
   int after = -1;
   for (int frame = 0; frame < 6000 && after < 500; frame++) {
     drive.frame();
-    if (after >= 0 || Cars[0].track.track_dist < track_length * 0.5f) after++;
+    if (after >= 0 || Cars[0].track.track_dist < TrackLength * 0.5f) after++;
   }
   close_drive_log();
   ASSERT_EQ(after, 500) << "the driver's car crossed the lap line";

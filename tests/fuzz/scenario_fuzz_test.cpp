@@ -44,17 +44,17 @@ TEST(ScenarioFuzz, MutatedFilesLoadOrFailCleanly) {
         // A world that loads is consistent: every cell's quads and objects exist.
         for (int32_t c = 0; c < Ground.grid_cell_count; c++) {
           ASSERT_LE(Ground.grid_cells[c].first_quad + Ground.grid_cells[c].quad_count, Ground.quad_count) << "seed " << seed;
-          ASSERT_LE(Ground.grid_cells[c].first_object + Ground.grid_cells[c].object_count, placed_object_count) << "seed " << seed;
+          ASSERT_LE(Ground.grid_cells[c].first_object + Ground.grid_cells[c].object_count, PlacedObjectCount) << "seed " << seed;
         }
-        ASSERT_GE(track_point_count, 1) << "seed " << seed;
+        ASSERT_GE(TrackPointCount, 1) << "seed " << seed;
       }
       release_scenario();
       ASSERT_EQ(Ground.quad_count, 0) << "seed " << seed;
       ASSERT_EQ(Ground.grid_cell_count, 0);
-      ASSERT_EQ(track_point_count, 0);
-      ASSERT_EQ(object_type_count, 0);
-      ASSERT_EQ(scenario_texture_count, 0);
-      ASSERT_EQ(shadow_map, nullptr);
+      ASSERT_EQ(TrackPointCount, 0);
+      ASSERT_EQ(ObjectTypeCount, 0);
+      ASSERT_EQ(ScenarioTextureCount, 0);
+      ASSERT_EQ(LoadedShadowMap, nullptr);
       ASSERT_EQ(MeshCount, 0);
     }
     w.dir.write(path, original);

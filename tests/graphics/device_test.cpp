@@ -153,8 +153,8 @@ TEST_F(DeviceTest, CameraDefaultsAndProjection) {
   for (int c = 0; c < 4; c++)
     for (int k = 0; k < 3; k++) p[c] += Camera.CameraPos[k] * ViewMatrix[k * 4 + c];
   for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c] + ViewMatrix[12 + c], 0.0f, 1e-2);
-  EXPECT_NEAR(sun_dir[0], -1.0 / std::sqrt(1.625), 1e-6);
-  EXPECT_NEAR(sun_dir[0] * sun_dir[0] + sun_dir[1] * sun_dir[1] + sun_dir[2] * sun_dir[2], 1.0, 1e-6);
+  EXPECT_NEAR(SunDir[0], -1.0 / std::sqrt(1.625), 1e-6);
+  EXPECT_NEAR(SunDir[0] * SunDir[0] + SunDir[1] * SunDir[1] + SunDir[2] * SunDir[2], 1.0, 1e-6);
 }
 
 TEST_F(DeviceTest, BatchesFollowEachOtherAndTheFirstOfAFrameLocksWithDefaultFlags) {

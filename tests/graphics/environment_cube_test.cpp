@@ -96,7 +96,7 @@ TEST(EnvironmentCube, SunDirectionThatIsNotANumberGivesNoSunLight) {
     ScenarioWorkdir w;
     ASSERT_TRUE(w.device);
     for (int cube = 0; cube < EnvCubeCount; cube++) {
-      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube, scenario_name);
+      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube, ScenarioName);
       for (int face = 0; face < 6; face++)
         for (int level = 0; level < 6; level++)
           for (int i = 0; i < 64 >> level; i += 3) reference.push_back(texel(EnvCubes[cube], face, level, i, (i * 7) % (64 >> level)));
@@ -108,7 +108,7 @@ TEST(EnvironmentCube, SunDirectionThatIsNotANumberGivesNoSunLight) {
     std::memcpy(s.sun, sun, sizeof s.sun);
     s.write(w.dir);
     ASSERT_TRUE(load_scenario("Flat", 0));
-    EXPECT_TRUE(std::isnan(sun_dir[0]) || std::isinf(sun_dir[0]));  // kept as read
+    EXPECT_TRUE(std::isnan(SunDir[0]) || std::isinf(SunDir[0]));  // kept as read
     std::vector<uint32_t> texels;
     for (int cube = 0; cube < EnvCubeCount; cube++)
       for (int face = 0; face < 6; face++)

@@ -23,23 +23,23 @@ TEST(ScenarioSampleWorld, LoadsEveryTable) {
   EXPECT_EQ(Ground.grid_cell_count, sum.cells);
   EXPECT_EQ(Ground.quad_count, sum.quads);
   EXPECT_EQ(Ground.world_index_count / 3, sum.triangles);
-  EXPECT_EQ(track_point_count, sum.track_point_total);
-  // track_length ends at the last point; the loop's closing segment is one spacing more.
-  EXPECT_NEAR(track_length * 0.1, sum.track_metres, 5.0);
-  EXPECT_GT(placed_object_count, sum.signs + sum.trees);
-  EXPECT_GT(scenario_texture_count, 0);
-  EXPECT_NE(billboard_vertex_buffer, nullptr);
+  EXPECT_EQ(TrackPointCount, sum.track_point_total);
+  // TrackLength ends at the last point; the loop's closing segment is one spacing more.
+  EXPECT_NEAR(TrackLength * 0.1, sum.track_metres, 5.0);
+  EXPECT_GT(PlacedObjectCount, sum.signs + sum.trees);
+  EXPECT_GT(ScenarioTextureCount, 0);
+  EXPECT_NE(BillboardVertexBuffer, nullptr);
   EXPECT_EQ(w.log().find("failed !"), std::string::npos) << w.log();
 
   // The road has curves: some apexes and warning classes.
   int classed = 0;
-  for (int32_t i = 0; i < track_point_count; i++) classed += track_points[i].curve_class != 0;
+  for (int32_t i = 0; i < TrackPointCount; i++) classed += TrackPoints[i].curve_class != 0;
   EXPECT_GT(classed, 0);
   // Placed objects stand at track points in order of their distance.
-  for (int32_t j = 0; j < placed_object_count; j++) {
-    const PlacedObject& o = placed_objects[j];
+  for (int32_t j = 0; j < PlacedObjectCount; j++) {
+    const PlacedObject& o = PlacedObjects[j];
     ASSERT_GE(o.track_index, 0);
-    ASSERT_LT(o.track_index, track_point_count);
+    ASSERT_LT(o.track_index, TrackPointCount);
     EXPECT_GE(o.track_frac, 0.0f);
     EXPECT_LE(o.track_frac, 1.0f);
   }

@@ -33,19 +33,19 @@ std::vector<WorldFixtureVertex> big_group(size_t count, const ScenarioFiles& s) 
 const TolerantCase TolerantCases[] = {
     {"short shadow map",
      [](ScenarioFiles*, const TempDir& dir) { dir.write(ShadowMapPath, std::string(40, '\x01')); }, 0,
-     "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(shadow_map, nullptr); }},
+     "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(LoadedShadowMap, nullptr); }},
     {"shadow map of 1 x 5 depths",
      [](ScenarioFiles*, const TempDir& dir) {
        const float os[6] = {0, 1, 0, 1, 0, 1};
        dir.write(ShadowMapPath, shadow_map_bytes(1, 5, os, std::vector<float>(5, 0.0f)));
      },
-     0, "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(shadow_map, nullptr); }},
+     0, "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(LoadedShadowMap, nullptr); }},
     {"shadow map with fewer depths than it names",
      [](ScenarioFiles*, const TempDir& dir) {
        const float os[6] = {0, 1, 0, 1, 0, 1};
        dir.write(ShadowMapPath, shadow_map_bytes(4, 4, os, std::vector<float>(15, 0.0f)));
      },
-     0, "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(shadow_map, nullptr); }},
+     0, "Loading \"Scenarios\\Flat\\Extra\\ShdwMap.smp\" failed !\n", [] { EXPECT_EQ(LoadedShadowMap, nullptr); }},
     {"texture-surface entries beyond the surfaces",
      [](ScenarioFiles* s, const TempDir&) {
        s->surfaces = {{"Asphalt", {0, 100, 100, 0, 0, 1}, 0}, {"Grass", {5, 60, 60, 0, 0, 0}, 0}};
@@ -65,7 +65,7 @@ const TolerantCase TolerantCases[] = {
      [](ScenarioFiles* s, const TempDir&) { s->groups.resize(3); }, 0, "",
      [] {
        EXPECT_EQ(Ground.vertex_groups[2].count, 0);
-       EXPECT_EQ(world_vertex_buffers[2], nullptr);
+       EXPECT_EQ(WorldVertexBuffers[2], nullptr);
        EXPECT_EQ(Ground.vertex_groups[2].copy, nullptr);
        EXPECT_EQ(Ground.vertex_groups[1].count, 4);  // the groups after it read from the right place
        EXPECT_EQ(Ground.vertex_groups[1].copy[3].blend, 0x11223347u);
@@ -76,7 +76,7 @@ const TolerantCase TolerantCases[] = {
      [](ScenarioFiles* s, const TempDir&) { s->groups[1] = big_group(40, *s); }, 1000, "",
      [] {
        EXPECT_EQ(Ground.vertex_groups[1].count, 0);
-       EXPECT_EQ(world_vertex_buffers[1], nullptr);
+       EXPECT_EQ(WorldVertexBuffers[1], nullptr);
        EXPECT_EQ(Ground.vertex_groups[1].copy, nullptr);
        EXPECT_EQ(Ground.vertex_groups[0].count, 4);
        EXPECT_EQ(Ground.quads[1].tri_count, 0);  // its quad keeps no triangles to address the group
@@ -87,14 +87,14 @@ const TolerantCase TolerantCases[] = {
      // and meshes need 128.
      [](ScenarioFiles*, const TempDir&) {}, 200, "",
      [] {
-       EXPECT_EQ(billboard_vertex_buffer, nullptr);
-       EXPECT_EQ(billboard_index_buffer, nullptr);
-       for (int32_t j = 0; j < placed_object_count; j++) {
-         EXPECT_EQ(billboard_ranges[j].first_tri, -1) << j;
-         EXPECT_EQ(billboard_ranges[j].tri_count, 0) << j;
-         EXPECT_EQ(billboard_ranges[j].vertex_count, 0) << j;
+       EXPECT_EQ(BillboardVertexBuffer, nullptr);
+       EXPECT_EQ(BillboardIndexBuffer, nullptr);
+       for (int32_t j = 0; j < PlacedObjectCount; j++) {
+         EXPECT_EQ(BillboardRanges[j].first_tri, -1) << j;
+         EXPECT_EQ(BillboardRanges[j].tri_count, 0) << j;
+         EXPECT_EQ(BillboardRanges[j].vertex_count, 0) << j;
        }
-       EXPECT_GE(object_types[0].mesh, 0);  // the tree mesh itself loaded
+       EXPECT_GE(ObjectTypes[0].mesh, 0);  // the tree mesh itself loaded
      }},
 };
 
@@ -124,8 +124,8 @@ TEST(ScenarioTolerance, DamagedButAcceptableFilesLoad) {
     c.check();
     // The rest of the world is complete.
     EXPECT_EQ(Ground.quad_count, 2);
-    EXPECT_EQ(placed_object_count, 3);
-    EXPECT_GT(track_point_count, 1);
+    EXPECT_EQ(PlacedObjectCount, 3);
+    EXPECT_GT(TrackPointCount, 1);
   }
 }
 

@@ -230,7 +230,7 @@ struct SignWorld {
     if (!w.device || !load_scenario("Flat", 0)) return false;
     pylon = load_mesh("stdstuff\\pylon.mox", "stdstuff");
     board = load_mesh("stdstuff\\board.mox", "stdstuff");
-    return pylon >= 0 && board >= 0 && object_types[1].mesh >= 0;
+    return pylon >= 0 && board >= 0 && ObjectTypes[1].mesh >= 0;
   }
   ~SignWorld() {
     free_mesh(pylon);
@@ -397,7 +397,7 @@ TEST(ObjectPass, TheNearestObjectsUpToTheLimitAreDrawnFarthestFirst) {
     // draws run from the farthest kept object (drawn - 1) down to object 0.
     for (size_t i = 1; i < boards.size(); i++) EXPECT_LT(boards[i].first_vertex, boards[i - 1].first_vertex);
     EXPECT_EQ(boards.back().first_vertex, 0u);
-    EXPECT_EQ(boards.front().first_vertex, billboard_ranges[c.drawn - 1].first_vertex);
+    EXPECT_EQ(boards.front().first_vertex, BillboardRanges[c.drawn - 1].first_vertex);
     for (const PlatDrawRecord& d : boards) {
       EXPECT_EQ(d.alpha_blend, 1u);
       EXPECT_EQ(d.depth_write, 0u);
@@ -427,7 +427,7 @@ TEST_F(SceneTest, SkyPolygonAndSun) {
     orientation_from_direction(c.dir, Camera.CameraOrient);
     compute_camera_matrices();
     float len = vec3_length(c.sun);
-    for (int k = 0; k < 3; k++) sun_dir[k] = c.sun[k] / len;
+    for (int k = 0; k < 3; k++) SunDir[k] = c.sun[k] / len;
     plat_gfx_headless_record_draws(true);
     draw_sky(true);
     int clouds = 0, suns = 0;

@@ -21,7 +21,7 @@ TEST(Shadow, BilinearDepthWithBorderClamping) {
   TempDir dir;
   const float os[6] = {0, 1, 0, 1, 0, 1};
   ASSERT_TRUE(load_shadow_map(dir.write("s.smp", shadow_map_bytes(3, 3, os, Depths)).c_str()));
-  ASSERT_NE(shadow_map, nullptr);
+  ASSERT_NE(LoadedShadowMap, nullptr);
   const ShadowCase cases[] = {
       {"cell corner", 1, 1, 40},
       {"inside a cell", 0.5f, 0.5f, 20},
@@ -45,14 +45,14 @@ TEST(Shadow, MissingFileMeansNoShadowDamagedFileFails) {
   TempDir dir;
   const float os[6] = {0, 1, 0, 1, 0, 1};
   EXPECT_TRUE(load_shadow_map(dir.file("missing.smp").c_str()));
-  EXPECT_EQ(shadow_map, nullptr);
+  EXPECT_EQ(LoadedShadowMap, nullptr);
   std::string good = shadow_map_bytes(3, 3, os, Depths);
   const std::string damaged[] = {good.substr(0, 40), good.substr(0, good.size() - 1),
                                  shadow_map_bytes(1, 3, os, {1, 2, 3}), shadow_map_bytes(-3, -3, os, Depths),
                                  shadow_map_bytes(0x10000, 0x10000, os, Depths)};
   for (const std::string& bytes : damaged) {
     EXPECT_FALSE(load_shadow_map(dir.write("bad.smp", bytes).c_str()));
-    EXPECT_EQ(shadow_map, nullptr);
+    EXPECT_EQ(LoadedShadowMap, nullptr);
   }
 }
 

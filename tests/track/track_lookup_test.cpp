@@ -78,7 +78,7 @@ TEST(TrackLookup, ClosedCircle) {
   const float R = 1000.0f, circumference = 2.0f * 3.14159265f * R;
   std::vector<FixturePoint> pts = track_from_pieces({{circumference, R}}, 100.0f, false);
   LoadedTrack t(pts, true);
-  int32_t n = track_point_count;
+  int32_t n = TrackPointCount;
   ASSERT_GT(n, 40);
 
   // Halfway along the last segment, from the last point back to point 0.
@@ -104,7 +104,7 @@ TEST(TrackLookup, ClosedCircle) {
 // on along that segment (it used to stand still there at the last point's
 // distance for the whole segment), so the drive log's distance and a gap
 // taken with it are continuous across the lap line. Open tracks keep
-// track_length, and on them nothing wraps.
+// TrackLength, and on them nothing wraps.
 TEST(TrackLookup, DistanceRunsOnAlongTheClosingSegment) {
   const float R = 1000.0f, circumference = 2.0f * 3.14159265f * R;
   std::vector<FixturePoint> pts = track_from_pieces({{circumference, R}}, 100.0f, false);
@@ -112,10 +112,10 @@ TEST(TrackLookup, DistanceRunsOnAlongTheClosingSegment) {
   const float closing = std::hypot(first.pos[0] - last.pos[0], first.pos[2] - last.pos[2]);
   {
     LoadedTrack t(pts, true);
-    const int32_t n = track_point_count;
+    const int32_t n = TrackPointCount;
     ASSERT_GT(closing, 50.0f);
-    EXPECT_NEAR(lap_length(), track_length + closing, 1e-2);
-    EXPECT_EQ(track_length, last.dist) << "track_length stays the last point's distance";
+    EXPECT_NEAR(lap_length(), TrackLength + closing, 1e-2);
+    EXPECT_EQ(TrackLength, last.dist) << "track_length stays the last point's distance";
     // Along the closing segment and on both sides of it: the distance grows
     // with the position and wraps by lap_length at point 0.
     float previous = -1.0f;
@@ -146,9 +146,9 @@ TEST(TrackLookup, DistanceRunsOnAlongTheClosingSegment) {
   }
   {
     LoadedTrack t(straight(), false);
-    EXPECT_EQ(lap_length(), track_length);
+    EXPECT_EQ(lap_length(), TrackLength);
     TrackCursor c = locate(2, 7, 0, 950);
-    EXPECT_NEAR(c.track_dist, track_length + 50.0f, 1e-3);
+    EXPECT_NEAR(c.track_dist, TrackLength + 50.0f, 1e-3);
     EXPECT_TRUE(past_end_of_road(c)) << "beyond the last point of an open road";
     EXPECT_FALSE(past_end_of_road(locate(2, 7, 0, 899))) << "just before it";
     EXPECT_TRUE(past_end_of_road(locate(2, 7, 0, 900))) << "on its plane";

@@ -32,9 +32,9 @@ TEST(Track, CircleRadiusFromGeometryWithSignByDirection) {
   for (float sign : {1.0f, -1.0f}) {
     TrackFile t;
     ASSERT_TRUE(t.load(track_from_pieces({{circumference, sign * R}}, 50.0f, false), true));
-    EXPECT_TRUE(track_closed);
-    for (int32_t i = 0; i < track_point_count; i++) {
-      EXPECT_NEAR(track_points[i].curve_radius, sign * 100.0f, 2.0f) << "point " << i;
+    EXPECT_TRUE(TrackClosed);
+    for (int32_t i = 0; i < TrackPointCount; i++) {
+      EXPECT_NEAR(TrackPoints[i].curve_radius, sign * 100.0f, 2.0f) << "point " << i;
     }
   }
 }
@@ -42,16 +42,16 @@ TEST(Track, CircleRadiusFromGeometryWithSignByDirection) {
 TEST(Track, StraightTrackHasNoApexAndNoClass) {
   TrackFile t;
   ASSERT_TRUE(t.load(track_from_pieces({{2000.0f, 0.0f}}, 20.0f), false));
-  EXPECT_EQ(track_point_count, 101);
-  EXPECT_FALSE(track_closed);
-  for (int32_t i = 0; i < track_point_count; i++) {
-    EXPECT_EQ(track_points[i].curve_radius, 0.0f);
-    EXPECT_EQ(track_points[i].radius, 0.0f);
-    EXPECT_EQ(track_points[i].apex, 0);
-    EXPECT_EQ(track_points[i].curve_class, 0);
+  EXPECT_EQ(TrackPointCount, 101);
+  EXPECT_FALSE(TrackClosed);
+  for (int32_t i = 0; i < TrackPointCount; i++) {
+    EXPECT_EQ(TrackPoints[i].curve_radius, 0.0f);
+    EXPECT_EQ(TrackPoints[i].radius, 0.0f);
+    EXPECT_EQ(TrackPoints[i].apex, 0);
+    EXPECT_EQ(TrackPoints[i].curve_class, 0);
   }
-  EXPECT_FLOAT_EQ(track_length, 2000.0f);
-  EXPECT_FLOAT_EQ(line_length, 2000.0f);
+  EXPECT_FLOAT_EQ(TrackLength, 2000.0f);
+  EXPECT_FLOAT_EQ(LineLength, 2000.0f);
 }
 
 // A 30 m right curve, a straight gap, a 100 m left curve, each curve 15 m
@@ -68,23 +68,23 @@ TEST(Track, OppositeCurvesCloserThan52mAreAnSBend) {
     std::vector<TrackPiece> pieces = {{500, 0}, {150, 300}, {c.gap_m * 10, 0}, {150, -1000}, {500, 0}};
     ASSERT_TRUE(t.load(track_from_pieces(pieces, 10.0f), false));
     int apexes[2], found = 0;
-    for (int32_t i = 0; i < track_point_count; i++) {
-      if (track_points[i].apex == i && found < 2) apexes[found++] = i;
+    for (int32_t i = 0; i < TrackPointCount; i++) {
+      if (TrackPoints[i].apex == i && found < 2) apexes[found++] = i;
     }
     ASSERT_EQ(found, 2) << "gap " << c.gap_m;
-    EXPECT_GT(track_points[apexes[0]].curve_radius, 0.0f);
-    EXPECT_NEAR(track_points[apexes[0]].curve_radius, 30.0f, 1.0f);
-    EXPECT_NEAR(track_points[apexes[1]].curve_radius, -100.0f, 3.0f);
+    EXPECT_GT(TrackPoints[apexes[0]].curve_radius, 0.0f);
+    EXPECT_NEAR(TrackPoints[apexes[0]].curve_radius, 30.0f, 1.0f);
+    EXPECT_NEAR(TrackPoints[apexes[1]].curve_radius, -100.0f, 3.0f);
     // Points up to the first apex, and after the last one (ownership wraps),
     // warn of the first curve; the points between the apexes of the second.
-    EXPECT_EQ(track_points[0].apex, apexes[0]);
-    EXPECT_EQ(track_points[0].curve_class, c.first_class) << "gap " << c.gap_m;
-    EXPECT_EQ(track_points[apexes[0]].curve_class, c.first_class);
-    EXPECT_EQ(track_points[track_point_count - 1].apex, apexes[0]);
-    EXPECT_EQ(track_points[track_point_count - 1].curve_class, c.first_class);
-    EXPECT_EQ(track_points[apexes[0] + 1].apex, apexes[1]);
-    EXPECT_EQ(track_points[apexes[0] + 1].curve_class, -2);
-    EXPECT_EQ(track_points[apexes[1]].curve_class, -2);
+    EXPECT_EQ(TrackPoints[0].apex, apexes[0]);
+    EXPECT_EQ(TrackPoints[0].curve_class, c.first_class) << "gap " << c.gap_m;
+    EXPECT_EQ(TrackPoints[apexes[0]].curve_class, c.first_class);
+    EXPECT_EQ(TrackPoints[TrackPointCount - 1].apex, apexes[0]);
+    EXPECT_EQ(TrackPoints[TrackPointCount - 1].curve_class, c.first_class);
+    EXPECT_EQ(TrackPoints[apexes[0] + 1].apex, apexes[1]);
+    EXPECT_EQ(TrackPoints[apexes[0] + 1].curve_class, -2);
+    EXPECT_EQ(TrackPoints[apexes[1]].curve_class, -2);
   }
 }
 
@@ -92,7 +92,7 @@ TEST(Track, IndexAtDistance) {
   TrackFile t;
   // Points at 0, 100, ..., 900.
   ASSERT_TRUE(t.load(track_from_pieces({{900.0f, 0.0f}}, 100.0f), false));
-  ASSERT_EQ(track_point_count, 10);
+  ASSERT_EQ(TrackPointCount, 10);
   struct Case {
     float distance;
     int32_t hint, expected;
@@ -116,12 +116,12 @@ TEST(Track, MissingOrEmptyFileGivesTheDefaultTrack) {
                            : t.load(variant == 1 ? empty : negative);
     ASSERT_TRUE(ok);
     compute_track_curves();
-    EXPECT_EQ(track_point_count, 1);
-    EXPECT_FALSE(track_closed);
-    EXPECT_EQ(track_length, 32.0f);
-    EXPECT_EQ(line_length, 32.0f);
+    EXPECT_EQ(TrackPointCount, 1);
+    EXPECT_FALSE(TrackClosed);
+    EXPECT_EQ(TrackLength, 32.0f);
+    EXPECT_EQ(LineLength, 32.0f);
     for (int e = 0; e < 2; e++) {
-      const TrackPoint& p = track_points[e];
+      const TrackPoint& p = TrackPoints[e];
       for (int k = 0; k < 3; k++) EXPECT_EQ(p.pos[k], StartPos[k]);
       for (int k = 0; k < 9; k++) EXPECT_EQ(p.frame[k], StartOrient[k]);
       EXPECT_EQ(p.dist, 0.0f);
@@ -142,22 +142,22 @@ TEST(Track, EndPointsTakeTheRadiusOfTheirNeighbour) {
     pts[size_t(i)].radius = 10.0f + i;
   }
   ASSERT_TRUE(t.load(track_file_bytes(pts, false)));
-  EXPECT_EQ(track_points[0].radius, 11.0f);
-  EXPECT_EQ(track_points[1].radius, 11.0f);
-  EXPECT_EQ(track_points[2].radius, 12.0f);
-  EXPECT_EQ(track_points[3].radius, 12.0f);
-  EXPECT_EQ(track_points[4].radius, 10.0f);  // the copy of point 0 as read
-  EXPECT_EQ(track_points[4].pos[2], 0.0f);
+  EXPECT_EQ(TrackPoints[0].radius, 11.0f);
+  EXPECT_EQ(TrackPoints[1].radius, 11.0f);
+  EXPECT_EQ(TrackPoints[2].radius, 12.0f);
+  EXPECT_EQ(TrackPoints[3].radius, 12.0f);
+  EXPECT_EQ(TrackPoints[4].radius, 10.0f);  // the copy of point 0 as read
+  EXPECT_EQ(TrackPoints[4].pos[2], 0.0f);
 
   // One point: point 0 takes the radius of its own copy.
   TrackFile one;
   ASSERT_TRUE(one.load(track_file_bytes({pts[2]}, false)));
-  EXPECT_EQ(track_point_count, 1);
-  EXPECT_EQ(track_points[0].radius, 12.0f);
-  EXPECT_EQ(track_length, 200.0f);
+  EXPECT_EQ(TrackPointCount, 1);
+  EXPECT_EQ(TrackPoints[0].radius, 12.0f);
+  EXPECT_EQ(TrackLength, 200.0f);
   compute_track_curves();
-  EXPECT_EQ(track_points[0].curve_radius, 0.0f);
-  EXPECT_EQ(track_points[0].curve_class, 0);
+  EXPECT_EQ(TrackPoints[0].curve_radius, 0.0f);
+  EXPECT_EQ(TrackPoints[0].curve_class, 0);
 }
 
 // The file radius is averaged with its neighbours, each weighted by 32 over
@@ -176,12 +176,12 @@ TEST(Track, FileRadiusIsSmoothedAlongTheDrivingLine) {
   }
   pts[2].line_offset = 30;  // driving line 30 units to the right at point 2
   ASSERT_TRUE(t.load(pts, false));
-  EXPECT_FLOAT_EQ(track_points[0].radius, 50.0f);
-  EXPECT_NEAR(track_points[1].radius, 50.933154f, 1e-3f);
-  EXPECT_NEAR(track_points[2].radius, -3716.4017f, 2e-2f);
-  EXPECT_EQ(track_points[3].radius, 0.0f);  // 96450 before the cut
-  EXPECT_EQ(track_points[4].radius, 0.0f);
-  for (int32_t i = 0; i < 5; i++) EXPECT_EQ(track_points[i].curve_radius, 0.0f) << i;  // collinear points
+  EXPECT_FLOAT_EQ(TrackPoints[0].radius, 50.0f);
+  EXPECT_NEAR(TrackPoints[1].radius, 50.933154f, 1e-3f);
+  EXPECT_NEAR(TrackPoints[2].radius, -3716.4017f, 2e-2f);
+  EXPECT_EQ(TrackPoints[3].radius, 0.0f);  // 96450 before the cut
+  EXPECT_EQ(TrackPoints[4].radius, 0.0f);
+  for (int32_t i = 0; i < 5; i++) EXPECT_EQ(TrackPoints[i].curve_radius, 0.0f) << i;  // collinear points
 }
 
 TEST(Track, ShortFileFailsAndLeavesNoTrack) {
@@ -189,12 +189,12 @@ TEST(Track, ShortFileFailsAndLeavesNoTrack) {
   for (size_t size : {size_t(0), size_t(10), size_t(16), good.size() - 1}) {
     TrackFile t;
     EXPECT_FALSE(t.load(good.substr(0, size))) << size;
-    EXPECT_EQ(track_point_count, 0);
-    EXPECT_EQ(track_points, nullptr);
+    EXPECT_EQ(TrackPointCount, 0);
+    EXPECT_EQ(TrackPoints, nullptr);
   }
   TrackFile huge;
   EXPECT_FALSE(huge.load(Bytes().i32(0x7fffffff).i32(0).zeros(8).s));
-  EXPECT_EQ(track_points, nullptr);
+  EXPECT_EQ(TrackPoints, nullptr);
 }
 
 }  // namespace

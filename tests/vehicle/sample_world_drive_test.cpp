@@ -59,8 +59,8 @@ TEST(SampleWorldDrive, TenMinutesOfRandomInputsAndFrameTimes) {
   // Every 30 s the car is set back on the road at a random track point, as
   // the session's respawn would, so the drive stays on the world.
   auto respawn = [&]() {
-    const int32_t k = int32_t(unit(rng) * float(track_point_count - 1));
-    const TrackPoint& p = track_points[k];
+    const int32_t k = int32_t(unit(rng) * float(TrackPointCount - 1));
+    const TrackPoint& p = TrackPoints[k];
     const float* up = &p.frame[0];
     place_car(&car, p.pos[0] + car.wheel_radius * up[1], p.pos[1] + car.wheel_radius * up[4],
               p.pos[2] + car.wheel_radius * up[7], p.frame, k);

@@ -91,16 +91,16 @@ std::vector<int64_t> gather_list(const float c[3], float r) {
 // put through the full test).
 void expect_same_candidates(const float c[3], float r, const char* where) {
   std::vector<int64_t> fast = gather_list(c, r);
-  int64_t* tri_first = ground_tri_first;
-  ground_tri_first = nullptr;
-  TriangleReach* tri_reach = ground_tri_reach;
-  ground_tri_reach = nullptr;
-  GroundReach* chunk_reach = ground_chunk_reach;
-  ground_chunk_reach = nullptr;
+  int64_t* tri_first = GroundTriFirst;
+  GroundTriFirst = nullptr;
+  TriangleReach* tri_reach = GroundTriReach;
+  GroundTriReach = nullptr;
+  GroundReach* chunk_reach = GroundChunkReach;
+  GroundChunkReach = nullptr;
   std::vector<int64_t> full = gather_list(c, r);
-  ground_tri_first = tri_first;
-  ground_tri_reach = tri_reach;
-  ground_chunk_reach = chunk_reach;
+  GroundTriFirst = tri_first;
+  GroundTriReach = tri_reach;
+  GroundChunkReach = chunk_reach;
   ASSERT_EQ(fast, full) << where << " at " << c[0] << " " << c[1] << " " << c[2] << " r " << r;
 }
 
@@ -114,11 +114,11 @@ TEST(SampleWorldGround, ReachTableFindsTheSameCandidates) {
   InWorld in(sample_world().root);
   ASSERT_TRUE(sample_world().ok) << sample_world().error;
   ASSERT_TRUE(load_scenario("Vexar", 0));
-  ASSERT_NE(ground_tri_reach, nullptr);
+  ASSERT_NE(GroundTriReach, nullptr);
   int nonempty = 0;
   // Along the track, where the ground is finest.
-  for (int32_t i = 0; i < track_point_count; i += 7) {
-    const TrackPoint& p = track_points[i];
+  for (int32_t i = 0; i < TrackPointCount; i += 7) {
+    const TrackPoint& p = TrackPoints[i];
     for (float dy : {-30.0f, -5.0f, 0.0f, 3.0f, 12.0f, 40.0f}) {
       for (float r : {3.0f, 26.0f, 60.0f}) {
         for (float side : {-80.0f, 0.0f, 55.0f}) {

@@ -273,7 +273,7 @@ TEST(GatherCandidates, ReachTableFindsTheSameCandidatesForAwkwardTriangles) {
     g.add(0, std::vector<GroundTri>(tris.begin() + long(k), tris.begin() + long(std::min(k + 37, tris.size()))));
   }
   ASSERT_TRUE(g.load(w));
-  ASSERT_NE(ground_tri_reach, nullptr);
+  ASSERT_NE(GroundTriReach, nullptr);
   std::uniform_real_distribution<float> radius(0.5f, 80.0f);
   int nonempty = 0;
   for (int q = 0; q < 3000; q++) {
@@ -281,13 +281,13 @@ TEST(GatherCandidates, ReachTableFindsTheSameCandidatesForAwkwardTriangles) {
     float r = radius(rng);
     gather_candidates(c, r);
     std::vector<int64_t> fast = candidates();
-    TriangleReach* tri_reach = ground_tri_reach;
-    GroundReach* chunk_reach = ground_chunk_reach;
-    ground_tri_reach = nullptr;
-    ground_chunk_reach = nullptr;
+    TriangleReach* tri_reach = GroundTriReach;
+    GroundReach* chunk_reach = GroundChunkReach;
+    GroundTriReach = nullptr;
+    GroundChunkReach = nullptr;
     gather_candidates(c, r);
-    ground_tri_reach = tri_reach;
-    ground_chunk_reach = chunk_reach;
+    GroundTriReach = tri_reach;
+    GroundChunkReach = chunk_reach;
     ASSERT_EQ(fast, candidates()) << c[0] << " " << c[1] << " " << c[2] << " r " << r;
     nonempty += !fast.empty();
   }

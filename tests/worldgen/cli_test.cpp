@@ -75,9 +75,9 @@ TEST(WorldgenFixture, SmallOpenRoadLoads) {
   ASSERT_TRUE(in.device);
   ASSERT_TRUE(load_scenario("Strip", 0));
   EXPECT_EQ(in.log().find("failed"), std::string::npos) << in.log();
-  EXPECT_FALSE(track_closed);
+  EXPECT_FALSE(TrackClosed);
   int signs = 0;
-  for (int32_t j = 0; j < placed_object_count; j++) signs += object_types[placed_objects[j].type].SchildSpur != 0;
+  for (int32_t j = 0; j < PlacedObjectCount; j++) signs += ObjectTypes[PlacedObjects[j].type].SchildSpur != 0;
   EXPECT_EQ(signs, 2);
 }
 

@@ -159,21 +159,21 @@ TEST(SampleWorldLoads, ScenarioLoads) {
   ASSERT_TRUE(in.device);
   ASSERT_TRUE(load_scenario("Vexar", 0));
   EXPECT_EQ(in.log().find("failed"), std::string::npos) << in.log();
-  EXPECT_EQ(track_point_count, int(w.design.point_s.size()));
-  EXPECT_TRUE(track_closed);
-  EXPECT_NEAR(track_length, w.design.point_s.back() * 10, 0.5);
+  EXPECT_EQ(TrackPointCount, int(w.design.point_s.size()));
+  EXPECT_TRUE(TrackClosed);
+  EXPECT_NEAR(TrackLength, w.design.point_s.back() * 10, 0.5);
   EXPECT_EQ(Ground.quad_count, w.summary.quads);
   EXPECT_EQ(Ground.world_index_count, w.summary.triangles * 3);
-  EXPECT_EQ(scenario_texture_count, 4);
+  EXPECT_EQ(ScenarioTextureCount, 4);
   EXPECT_EQ(Ground.surface_type_count, 3);
   EXPECT_EQ(Ground.surface_types[Ground.texture_surface[0]].marks, 1) << "asphalt takes tyre marks";
   EXPECT_LT(Ground.surface_types[Ground.texture_surface[1]].grip_front, 100) << "grass holds less";
   EXPECT_GT(Ground.surface_types[Ground.texture_surface[1]].dust, 0) << "and throws dust";
-  EXPECT_NE(shadow_map, nullptr);
-  EXPECT_NE(cloud_texture, nullptr);
-  for (int32_t i = 0; i < object_type_count; i++) EXPECT_GE(object_types[i].mesh, 0) << object_types[i].name;
+  EXPECT_NE(LoadedShadowMap, nullptr);
+  EXPECT_NE(CloudTexture, nullptr);
+  for (int32_t i = 0; i < ObjectTypeCount; i++) EXPECT_GE(ObjectTypes[i].mesh, 0) << ObjectTypes[i].name;
   int billboards = 0;
-  for (int32_t i = 0; i < placed_object_count; i++) billboards += billboard_ranges[i].tri_count > 0;
+  for (int32_t i = 0; i < PlacedObjectCount; i++) billboards += BillboardRanges[i].tri_count > 0;
   EXPECT_EQ(billboards, w.summary.trees);
   // The ground faces up everywhere, and the road is drawn by the reflecting path.
   int down = 0;
@@ -199,11 +199,11 @@ TEST(SampleWorldTrack, CurveRadiiMatchTheDesign) {
   ASSERT_TRUE(load_track_file("Scenarios\\Vexar\\Tracks\\Vexar_01.trk", pos, orient));
   compute_track_curves();
   int compared = 0, straight = 0;
-  for (int32_t i = 0; i < track_point_count; i++) {
+  for (int32_t i = 0; i < TrackPointCount; i++) {
     double s = w.design.point_s[size_t(i)];
     if (distance_from_transition(w.design, s) < 20) continue;
     double k = design_at(w.design, s).curvature;
-    float r = track_points[i].curve_radius;
+    float r = TrackPoints[i].curve_radius;
     if (k == 0) {
       EXPECT_EQ(r, 0.0f) << "straight at " << s << " m";
       straight++;
@@ -256,9 +256,9 @@ TEST(SampleWorldTrack, PylonRowsSpanTheRoadAndOpenTheSignsLane) {
   std::map<double, int> designed;  // track distance (units) -> lane
   for (const PlacedSign& g : w.design.signs) designed[std::round(g.s * 10)] = g.lane;
   int rows = 0, notices = 0;
-  for (int32_t j = 0; j < placed_object_count; j++) {
-    const PlacedObject& o = placed_objects[j];
-    const ObjectType& t = object_types[o.type];
+  for (int32_t j = 0; j < PlacedObjectCount; j++) {
+    const PlacedObject& o = PlacedObjects[j];
+    const ObjectType& t = ObjectTypes[o.type];
     if (t.SchildSpur == 0) continue;
     auto it = designed.find(std::round(o.track_dist));
     ASSERT_NE(it, designed.end()) << "sign at " << o.track_dist;
@@ -269,7 +269,7 @@ TEST(SampleWorldTrack, PylonRowsSpanTheRoadAndOpenTheSignsLane) {
     }
     EXPECT_EQ(t.SchildSpur, it->second) << t.name;
     int32_t i = o.track_index;
-    const TrackPoint &a = track_points[i], &b = track_points[i + 1];
+    const TrackPoint &a = TrackPoints[i], &b = TrackPoints[i + 1];
     float m[9], centre[3];
     blend_orientations(a.frame, b.frame, o.track_frac, m);
     for (int k = 0; k < 3; k++) centre[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * o.track_frac;
@@ -302,7 +302,7 @@ TEST(SampleWorldTrack, ShadowsFallUnderTreesNotOnTheRoad) {
   ASSERT_TRUE(w.ok) << w.error;
   InWorld in(w.root, false);
   ASSERT_TRUE(load_shadow_map("Scenarios\\Vexar\\Extra\\ShdwMap.smp"));
-  ASSERT_NE(shadow_map, nullptr);
+  ASSERT_NE(LoadedShadowMap, nullptr);
   int lit = 0, points = 0;
   for (double s = 0; s < w.design.length; s += 10, points++) {
     CurvePoint p = design_at(w.design, s);
