@@ -134,3 +134,7 @@ size_t plat_current_directory(char* out, size_t size) {
   out[n] = 0;
   return n;
 }
+
+const char* plat_signal_name(int signal_number) { return strsignal(signal_number); }
+
+const char* plat_error_text(int error) { return strerror(error); }

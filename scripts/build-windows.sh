@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds every program for 64-bit Windows with MinGW-w64 into build/windows/
+# and packs build/windows/drivetest-windows-x64.zip. Installs the Debian
+# packages it needs; builds SDL2 once from Debian's own source package into
+# build/windows-deps/ (rebuilt only when missing). One line per step; the
+# tools' own output goes to build/logs/windows-*.log, and a step that fails
+# names its log and shows its last lines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+logs="$top/build/logs"
+deps="$top/build/windows-deps"
+out="$top/build/windows"
+jobs=${DT_JOBS:-2}
+started=$SECONDS
+mkdir -p "$logs"
+
+step() {
+  local what=$1 log=$2
+  shift 2
+  echo "$what (output in $log)"
+  if ! "$@" >"$log" 2>&1; then
+    echo "build-windows.sh: $what failed; the last lines of $log:" >&2
+    tail -n 15 "$log" >&2
+    exit 1
+  fi
+}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+apt_install() {
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
+# The Linux build makes the sample world and the reference files.
+scripts/deps.sh
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 zip dpkg-dev googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  step "Installing ${#missing[@]} Debian packages: ${missing[*]}" "$logs/windows-deps.log" apt_install "${missing[@]}"
+fi
+
+# SDL2 for MinGW, from the source package of the version Debian ships.
+sdl_prefix="$deps/sdl2"
+if [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
+  sdl_started=$SECONDS
+  if ! grep -rqs "^Types:.*deb-src" /etc/apt/sources.list.d/ && ! grep -qs "^deb-src" /etc/apt/sources.list; then
+    # Debian's archive for sources too: the system's own "Types: deb" stanzas, repeated for deb-src.
+    src_list=/etc/apt/sources.list.d/debian-src.sources
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
+    step "Adding Debian's source archive ($src_list)" "$logs/windows-deps.log" \
+      $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+  fi
+  rm -rf "$deps/src" "$deps/sdl2-build"
+  mkdir -p "$deps/src"
+  step "Fetching Debian's libsdl2 source package" "$logs/windows-sdl2-source.log" \
+    bash -c "cd '$deps/src' && apt-get source libsdl2"
+  sdl_src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'libsdl2-*' | head -n 1)
+  [ -n "$sdl_src" ] || { echo "build-windows.sh: no libsdl2 source folder in $deps/src" >&2; exit 1; }
+  step "Configuring SDL2 for MinGW ($sdl_src)" "$logs/windows-sdl2.log" \
+    cmake -S "$sdl_src" -B "$deps/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$sdl_prefix" \
+      -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
+  step "Building SDL2 for MinGW" "$logs/windows-sdl2.log" \
+    env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+      cmake --build "$deps/sdl2-build" -j "$jobs" --target install
+  echo "SDL2 built in $((SECONDS - sdl_started)) s"
+fi
+
+# The programs (and the unit-test programs) for Windows.
+step "Configuring the Windows build in $out" "$logs/windows-build.log" \
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
+    -DDT_BENCH=OFF
+step "Building the Windows programs" "$logs/windows-build.log" cmake --build "$out" -j "$jobs"
+cp "$sdl_prefix/bin/SDL2.dll" "$out/"
+cp "$sdl_prefix/bin/SDL2.dll" "$out/tests/"
+
+# The zip: the programs, SDL2.dll, a sample world made by worldgen.exe, drivereport.
+source scripts/wine-env.sh
+wine_ready
+package="$out/package/drivetest"
+rm -rf "$out/package" "$out/drivetest-windows-x64.zip"
+mkdir -p "$package"
+for program in drivetest drivetest_slider worldgen driverec cartest; do
+  cp "$out/$program.exe" "$package/"
+done
+cp "$sdl_prefix/bin/SDL2.dll" "$package/"
+step "Making the sample world with worldgen.exe" "$logs/windows-worldgen.log" \
+  bash -c "cd '$package' && wine64 ../../worldgen.exe world"
+mkdir -p "$package/drivereport"
+cp tools/drivereport/*.py "$package/drivereport/"
+cp scripts/windows/drivereport.cmd scripts/windows/README-windows.txt "$package/"
+# Windows' own line ends for the files a lab opens in Notepad or runs in cmd.
+sed -i 's/$/\r/' "$package/drivereport.cmd" "$package/README-windows.txt"
+step "Packing $out/drivetest-windows-x64.zip" "$logs/windows-zip.log" \
+  bash -c "cd '$out/package' && zip -r -9 '$out/drivetest-windows-x64.zip' drivetest"
+echo "Windows build done in $((SECONDS - started)) s: $out/drivetest-windows-x64.zip"
