@@ -78,7 +78,6 @@ step "Configuring the Windows build in $out" "$logs/windows-build.log" \
     -DDT_BENCH=OFF
 step "Building the Windows programs" "$logs/windows-build.log" cmake --build "$out" -j "$jobs"
 cp "$sdl_prefix/bin/SDL2.dll" "$out/"
-cp "$sdl_prefix/bin/SDL2.dll" "$out/tests/"
 
 # The zip: the programs, SDL2.dll, a sample world made by worldgen.exe, drivereport.
 source scripts/wine-env.sh

@@ -1,6 +1,8 @@
 # Sourced by the Windows scripts: Wine with a private prefix under build/,
 # quiet, without the Mono and Gecko installers, made once (wineboot -i).
 export WINEPREFIX="${WINEPREFIX:-$top/build/wine}"
+# Debian installs the 64-bit loader and server here, without /usr/bin links.
+export PATH="/usr/lib/wine:$PATH"
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree=;mshtml="
 wine_ready() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
