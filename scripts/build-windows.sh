@@ -28,21 +28,9 @@ step() {
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt_install() {
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
-}
 
-# The Linux build makes the sample world and the reference files.
-scripts/deps.sh
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 zip dpkg-dev googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  step "Installing ${#missing[@]} Debian packages: ${missing[*]}" "$logs/windows-deps.log" apt_install "${missing[@]}"
-fi
+# The Linux build's packages, the MinGW-w64 cross compiler, Wine, zip, dpkg-dev.
+scripts/deps.sh windows
 
 # SDL2 for MinGW, from the source package of the version Debian ships.
 sdl_prefix="$deps/sdl2"
@@ -89,6 +77,11 @@ for program in drivetest drivetest_slider worldgen driverec cartest; do
   cp "$out/$program.exe" "$package/"
 done
 cp "$sdl_prefix/bin/SDL2.dll" "$package/"
+# worldgen.exe's fonts (the system's on Linux), with their licence.
+mkdir -p "$package/fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf \
+  "$package/fonts/"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$package/fonts/LICENSE.txt"
 step "Making the sample world with worldgen.exe" "$logs/windows-worldgen.log" \
   bash -c "cd '$package' && wine64 ../../worldgen.exe world"
 mkdir -p "$package/drivereport"

@@ -76,6 +76,15 @@ FILE* plat_fopen(const char* path, const char* mode) {
   return fopen(plat_resolve_path(path).c_str(), m.c_str());
 }
 
+std::string plat_program_folder() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  std::string path(buffer, size_t(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool os_path_is_absolute(const std::string& p) { return !p.empty() && (p[0] == '/' || p[0] == '\\'); }
 
 // fdatasync, where EINVAL (a device or pipe that cannot be synchronised) is

@@ -32,6 +32,15 @@ std::string win32_utf8(const wchar_t* wide) {
 
 std::string plat_resolve_path(const char* path) { return path ? path : ""; }
 
+std::string plat_program_folder() {
+  wchar_t buffer[4096];
+  DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
+  if (n == 0 || n >= 4096) return std::string();
+  std::string path = win32_utf8(buffer);
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool os_path_is_absolute(const std::string& p) {
   if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
   return p.size() >= 2 && p[1] == ':' && isalpha(static_cast<unsigned char>(p[0]));
