@@ -12,9 +12,6 @@
 
 #include "platform/win32/win32_text.h"
 
-static bool VirtualClock = false;
-static uint32_t VirtualTick = 0;
-
 void plat_debug_output(const char* text) {
   fputs(text, stderr);
   fflush(stderr);
@@ -29,11 +26,6 @@ void plat_debug_output(const char* text) {
   }
 }
 
-uint32_t plat_tick_ms() {
-  if (VirtualClock) return VirtualTick;
-  return plat_real_tick_ms();
-}
-
 uint32_t plat_real_tick_ms() {
   static LARGE_INTEGER frequency = [] {
     LARGE_INTEGER f;
@@ -45,17 +37,6 @@ uint32_t plat_real_tick_ms() {
   uint64_t ticks = uint64_t(now.QuadPart), per_second = uint64_t(frequency.QuadPart);
   uint64_t ms = ticks / per_second * 1000u + ticks % per_second * 1000u / per_second;
   return uint32_t(ms);  // wraps like the multimedia timer
-}
-
-void plat_clock_set_virtual(bool on) {
-  VirtualClock = on;
-  VirtualTick = 0;
-}
-
-bool plat_clock_is_virtual() { return VirtualClock; }
-
-void plat_clock_advance(uint32_t ms) {
-  if (VirtualClock) VirtualTick += ms;
 }
 
 bool plat_memory_status(uint64_t* total, uint64_t* available) {
