@@ -5,6 +5,8 @@
 # record stream in both directions, a windowed drive's picture on Xvfb, and
 # the unit-test programs built for Windows. One line per part with its time;
 # a failure names the program and shows the last lines of its output.
+# DT_WINDOWS_SKIP="worldgen golden stream window unit" leaves out the parts
+# named (each says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -18,9 +20,15 @@ rm -rf "$work"
 mkdir -p "$work"
 failures=0
 
+# part KEY TITLE: starts a part; false (and a line saying so) when
+# DT_WINDOWS_SKIP names its key.
 part() {
-  echo "$1"
+  echo "$2"
   part_started=$SECONDS
+  if [[ " ${DT_WINDOWS_SKIP:-} " == *" $1 "* ]]; then
+    echo "  skipped (DT_WINDOWS_SKIP)"
+    return 1
+  fi
 }
 took() { echo "  ... $((SECONDS - part_started)) s"; }
 # fail WHAT [LOG]: counts a failure, names it and shows the log's last lines.
@@ -41,34 +49,37 @@ drive_world() {
   sed -i "s/FuehrAuto=0/FuehrAuto=1/; s/^Port=0/Port=${2:-0}/" "$1/Config.ini"
 }
 
-part "worldgen.exe writes the world worldgen writes"
+# The Linux sample world: the worlds compared and every drive's world.
 (cd "$work" && "$lin/tools/worldgen" linux-world >linux-worldgen.txt 2>&1) ||
   fail "worldgen (Linux)" "$work/linux-worldgen.txt"
-(cd "$work" && wine64 "$win/worldgen.exe" windows-world >windows-worldgen.txt 2>&1) ||
-  fail "worldgen.exe" "$work/windows-worldgen.txt"
-diff -r "$work/linux-world" "$work/windows-world" >"$work/worlds.diff" 2>&1 ||
-  fail "worldgen.exe: its world differs from worldgen's" "$work/worlds.diff"
-took
-
-part "The golden drive: drivetest.exe's drive log is drivetest's"
-golden=(--headless --fixed-frame-ms 10 --frames 6000 --script "$top/scripts/windows/golden_drive.txt")
-drive_world "$work/golden-linux"
-drive_world "$work/golden-windows"
-(cd "$work/golden-linux" && "$lin/drivetest" "${golden[@]}" >out.txt 2>&1) ||
-  fail "drivetest (golden drive)" "$work/golden-linux/out.txt"
-(cd "$work/golden-windows" && wine64 "$win/drivetest.exe" "${golden[@]}" >out.txt 2>&1) ||
-  fail "drivetest.exe (golden drive)" "$work/golden-windows/out.txt"
-linux_log=$(newest_log "$work/golden-linux")
-windows_log=$(newest_log "$work/golden-windows")
-if [ -z "$linux_log" ] || [ -z "$windows_log" ]; then
-  fail "golden drive: a drive log is missing" "$work/golden-windows/out.txt"
-elif ! diff <(without_time "$linux_log") <(without_time "$windows_log") >"$work/golden.diff"; then
-  fail "drivetest.exe: the golden drive's log differs from Linux's ($(grep -c '^<' "$work/golden.diff") lines)" \
-    "$work/golden.diff"
-else
-  echo "  $(wc -l <"$windows_log") lines, the same"
+if part worldgen "worldgen.exe writes the world worldgen writes"; then
+  (cd "$work" && wine64 "$win/worldgen.exe" windows-world >windows-worldgen.txt 2>&1) ||
+    fail "worldgen.exe" "$work/windows-worldgen.txt"
+  diff -r "$work/linux-world" "$work/windows-world" >"$work/worlds.diff" 2>&1 ||
+    fail "worldgen.exe: its world differs from worldgen's" "$work/worlds.diff"
+  took
 fi
-took
+
+if part golden "The golden drive: drivetest.exe's drive log is drivetest's"; then
+  golden=(--headless --fixed-frame-ms 10 --frames 6000 --script "$top/scripts/windows/golden_drive.txt")
+  drive_world "$work/golden-linux"
+  drive_world "$work/golden-windows"
+  (cd "$work/golden-linux" && "$lin/drivetest" "${golden[@]}" >out.txt 2>&1) ||
+    fail "drivetest (golden drive)" "$work/golden-linux/out.txt"
+  (cd "$work/golden-windows" && wine64 "$win/drivetest.exe" "${golden[@]}" >out.txt 2>&1) ||
+    fail "drivetest.exe (golden drive)" "$work/golden-windows/out.txt"
+  linux_log=$(newest_log "$work/golden-linux")
+  windows_log=$(newest_log "$work/golden-windows")
+  if [ -z "$linux_log" ] || [ -z "$windows_log" ]; then
+    fail "golden drive: a drive log is missing" "$work/golden-windows/out.txt"
+  elif ! diff <(without_time "$linux_log") <(without_time "$windows_log") >"$work/golden.diff"; then
+    fail "drivetest.exe: the golden drive's log differs from Linux's ($(grep -c '^<' "$work/golden.diff") lines)" \
+      "$work/golden.diff"
+  else
+    echo "  $(wc -l <"$windows_log") lines, the same"
+  fi
+  took
+fi
 
 # record_stream NAME RECORDER... -- DRIVER...: the recorder on a free port, a
 # 10 s drive streaming into it; checks that every frame was recorded.
@@ -96,10 +107,11 @@ stream_drive() {
     echo "  $name: 1000 records"
   fi
 }
-part "driverec.exe records drivetest's stream, driverec records drivetest.exe's"
-stream_drive stream-to-windows "wine64 $win/driverec.exe" "$lin/drivetest" 47311
-stream_drive stream-to-linux "$lin/tools/driverec" "wine64 $win/drivetest.exe" 47312
-took
+if part stream "driverec.exe records drivetest's stream, driverec records drivetest.exe's"; then
+  stream_drive stream-to-windows "wine64 $win/driverec.exe" "$lin/drivetest" 47311
+  stream_drive stream-to-linux "$lin/tools/driverec" "wine64 $win/drivetest.exe" 47312
+  took
+fi
 
 # windowed_drive NAME PROGRAM...: the program in a window on its own Xvfb,
 # 800 x 600 without multisampling, chase camera behind the lead car; one
@@ -117,24 +129,26 @@ windowed_drive() {
      xvfb-run -a -s "-screen 0 1024x768x24" "$@" --windowed --fixed-frame-ms 50 --script s.txt >out.txt 2>&1) ||
     fail "$name: $1" "$dir/out.txt"
 }
-part "A windowed drive of drivetest.exe on Xvfb draws what drivetest draws"
-windowed_drive window-linux "$lin/drivetest"
-windowed_drive window-windows wine64 "$win/drivetest.exe"
-if ! /usr/bin/python3 scripts/windows/compare_pictures.py "$work/window-linux/ScreenShots/ScrShot0001.BMP" \
-       "$work/window-windows/ScreenShots/ScrShot0001.BMP" >"$work/pictures.txt" 2>&1; then
-  fail "drivetest.exe: its picture differs from drivetest's" "$work/pictures.txt"
-else
-  echo "  $(cat "$work/pictures.txt")"
+if part window "A windowed drive of drivetest.exe on Xvfb draws what drivetest draws"; then
+  windowed_drive window-linux "$lin/drivetest"
+  windowed_drive window-windows wine64 "$win/drivetest.exe"
+  if ! /usr/bin/python3 scripts/windows/compare_pictures.py "$work/window-linux/ScreenShots/ScrShot0001.BMP" \
+         "$work/window-windows/ScreenShots/ScrShot0001.BMP" >"$work/pictures.txt" 2>&1; then
+    fail "drivetest.exe: its picture differs from drivetest's" "$work/pictures.txt"
+  else
+    echo "  $(cat "$work/pictures.txt")"
+  fi
+  took
 fi
-took
 
-part "Unit-test programs in Wine"
-for t in "$win"/test_*.exe; do
-  name=$(basename "$t")
-  (cd "$work" && wine64 "$t" >"$work/$name.txt" 2>&1) || fail "$name" "$work/$name.txt"
-  echo "  $name: $(grep -o '\[  PASSED  \] [0-9]* tests' "$work/$name.txt" || echo 'no result')"
-done
-took
+if part unit "Unit-test programs in Wine"; then
+  for t in "$win"/test_*.exe; do
+    name=$(basename "$t")
+    (cd "$work" && wine64 "$t" >"$work/$name.txt" 2>&1) || fail "$name" "$work/$name.txt"
+    echo "  $name: $(grep -o '\[  PASSED  \] [0-9]* tests' "$work/$name.txt" || echo 'no result')"
+  done
+  took
+fi
 
 echo "Windows tests: $failures failed, $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
