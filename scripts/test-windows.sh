@@ -141,10 +141,17 @@ if part window "A windowed drive of drivetest.exe on Xvfb draws what drivetest d
   took
 fi
 
+# Left out in Wine: DetMath.WithinOneUlpOverAllFloats measures the portable
+# functions against the C library's sin and cos over every float magnitude;
+# MinGW's (the x87 instructions, a 66-bit pi) are far off for large arguments
+# (thousands of ulps and more), so that reference holds only with glibc. The
+# portable functions are the same arithmetic on both systems (the golden
+# drive above compares their results), and their short-range tests run here.
+unit_filter="--gtest_filter=-DetMath.WithinOneUlpOverAllFloats"
 if part unit "Unit-test programs in Wine"; then
   for t in "$win"/test_*.exe; do
     name=$(basename "$t")
-    (cd "$work" && wine64 "$t" >"$work/$name.txt" 2>&1) || fail "$name" "$work/$name.txt"
+    (cd "$work" && wine64 "$t" "$unit_filter" >"$work/$name.txt" 2>&1) || fail "$name" "$work/$name.txt"
     echo "  $name: $(grep -o '\[  PASSED  \] [0-9]* tests' "$work/$name.txt" || echo 'no result')"
   done
   took

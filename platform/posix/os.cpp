@@ -1,6 +1,7 @@
 // Debug output, the millisecond tick, memory figures, calendar time and the
 // current directory on Linux.
 #include "platform/plat_os.h"
+#include "platform/plat_env.h"
 
 #include <csignal>
 #include <cstdio>
@@ -119,3 +120,7 @@ size_t plat_current_directory(char* out, size_t size) {
 const char* plat_signal_name(int signal_number) { return strsignal(signal_number); }
 
 const char* plat_error_text(int error) { return strerror(error); }
+
+bool plat_set_env(const char* name, const char* value) {
+  return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
+}

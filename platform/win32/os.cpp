@@ -1,6 +1,7 @@
 // Debug output, the millisecond tick, memory figures, calendar time, the stop
 // request and the current directory on Windows.
 #include "platform/plat_os.h"
+#include "platform/plat_env.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -178,3 +179,7 @@ const char* plat_error_text(int error) {
       return strerror(error);
   }
 }
+
+// The C library's copy of the environment, the one getenv reads; an empty
+// value removes the variable.
+bool plat_set_env(const char* name, const char* value) { return _putenv_s(name, value ? value : "") == 0; }
