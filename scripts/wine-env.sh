@@ -1,5 +1,6 @@
 # Sourced by the Windows scripts: Wine with a private prefix under build/,
 # quiet, without the Mono and Gecko installers, made once (wineboot -i).
+top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export WINEPREFIX="${WINEPREFIX:-$top/build/wine}"
 # Debian installs the 64-bit loader and server here, without /usr/bin links.
 export PATH="/usr/lib/wine:$PATH"
