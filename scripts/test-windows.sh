@@ -141,13 +141,15 @@ if part window "A windowed drive of drivetest.exe on Xvfb draws what drivetest d
   took
 fi
 
-# Left out in Wine: DetMath.WithinOneUlpOverAllFloats measures the portable
-# functions against the C library's sin and cos over every float magnitude;
-# MinGW's (the x87 instructions, a 66-bit pi) are far off for large arguments
-# (thousands of ulps and more), so that reference holds only with glibc. The
-# portable functions are the same arithmetic on both systems (the golden
-# drive above compares their results), and their short-range tests run here.
-unit_filter="--gtest_filter=-DetMath.WithinOneUlpOverAllFloats"
+# Left out in Wine: the tests that measure the portable functions against
+# the C library (DetMath.WithinOneUlpOverAllFloats: sin and cos over every
+# float magnitude; DetMathDouble.CloseToTheCLibrary: the long double ones).
+# MinGW's (the x87 instructions, a 66-bit pi) are far off for large
+# arguments and near the zeros of sin and cos, so those references hold only
+# with glibc. The portable functions are the same arithmetic on both systems:
+# their fixed-bits tests run here, and the worlds and the golden drive above
+# compare their results.
+unit_filter="--gtest_filter=-DetMath.WithinOneUlpOverAllFloats:DetMathDouble.CloseToTheCLibrary"
 if part unit "Unit-test programs in Wine"; then
   for t in "$win"/test_*.exe; do
     name=$(basename "$t")
