@@ -8,6 +8,7 @@
 #include "track/track.h"
 #include "track/track_lookup.h"
 #include "platform/plat_files.h"
+#include "platform/plat_os.h"
 #include "platform/plat_script.h"
 #include "vehicle/car_state.h"
 
@@ -104,7 +105,7 @@ static void keep_whole_lines() {
 // written, so the file never has a hole in its middle.
 static void give_up_file(const char* what, int error) {
   debug_printf("Drive log \"%s\": %s: %s; the drive goes on without the file\n", LogFileName, what,
-               strerror(error));
+               plat_error_text(error));
   LogFileFailed = true;
   if (LogFile) {
     int ignored = 0;
@@ -133,7 +134,7 @@ static void open_stream() {
       return;
     case PLAT_CONNECT_FAILED:
       debug_printf("Logging: no connection to %s: %s, driving without the network stream\n", StreamAddress,
-                   strerror(error));
+                   plat_error_text(error));
       return;
     case PLAT_CONNECT_TIMED_OUT:
       debug_printf("Logging: no answer from %s within %u s, driving without the network stream\n", StreamAddress,
@@ -198,7 +199,7 @@ static void stream_failed() {
     case PLAT_NET_OK:
     case PLAT_NET_ERROR:
       debug_printf("Logging: sending to %s failed: %s, stream closed after %lld records\n", StreamAddress,
-                   strerror(error), records);
+                   plat_error_text(error), records);
       break;
   }
   close_stream();
@@ -254,7 +255,7 @@ void close_drive_log() {
     FILE* f = LogFile;
     LogFile = nullptr;
     if (!plat_file_close_synced(f, &error)) {
-      debug_printf("Drive log \"%s\": cannot write: %s; its last lines are lost\n", LogFileName, strerror(error));
+      debug_printf("Drive log \"%s\": cannot write: %s; its last lines are lost\n", LogFileName, plat_error_text(error));
       LogFileFailed = true;
       keep_whole_lines();
     }

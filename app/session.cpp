@@ -130,7 +130,8 @@ void run_main_loop() {
     // So does a stop signal (Ctrl+C, a terminate request): the frame, its log
     // line and the teardown complete as after Escape.
     if (int signal_number = plat_stop_signal(); signal_number != 0 && Running) {
-      debug_printf("Stop signal %i (%s): the drive ends after this frame\n", signal_number, strsignal(signal_number));
+      debug_printf("Stop signal %i (%s): the drive ends after this frame\n", signal_number,
+                   plat_signal_name(signal_number));
       Running = false;
     }
     // The frame limit acts as Escape at the poll of the last frame.

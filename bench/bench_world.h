@@ -4,6 +4,7 @@
 // deletes the folder.
 #pragma once
 #include "platform/plat_backend.h"
+#include "platform/plat_files.h"
 #include "tools/worldgen/worldgen.h"
 
 #include <cstdlib>
@@ -17,12 +18,12 @@ struct BenchWorld {
   bool made = false;  // written and entered
 
   explicit BenchWorld(const char* prefix) {
-    std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
-    if (!mkdtemp(tmpl.data())) {
+    std::string folder = plat_make_temp_folder((std::string(prefix) + "_").c_str());
+    if (folder.empty()) {
       error = "no temporary folder";
       return;
     }
-    dir = tmpl;
+    dir = folder;
     previous = std::filesystem::current_path();
     worldgen::TrackDescription desc;
     worldgen::WorldOutput out;

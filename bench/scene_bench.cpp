@@ -19,6 +19,7 @@
 #include "graphics/scenario.h"
 #include "graphics/scene.h"
 #include "platform/plat_backend.h"
+#include "platform/plat_files.h"
 #include "platform/plat_window.h"
 #include "tools/worldgen/worldgen.h"
 #include "track/track.h"
@@ -47,12 +48,12 @@ void BM_SampleWorldLapFromTheDriversEye(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  char folder[] = "/tmp/dt_scene_bench_XXXXXX";
-  if (!mkdtemp(folder)) {
+  const std::string folder = plat_make_temp_folder("dt_scene_bench_");
+  if (folder.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  std::string world = std::string(folder) + "/world";
+  std::string world = folder + "/world";
   worldgen::WorldOutput out;
   worldgen::WorldSummary summary;
   if (!worldgen::generate_world(desc, world, &out, &summary, &error)) {

@@ -3,15 +3,16 @@
 // Loading is expected to be at least 20 times faster than packing.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "graphics/texture.h"
 #include "platform/plat_backend.h"
+#include "platform/plat_files.h"
 #include "platform/plat_files.h"
 
 namespace {
@@ -19,8 +20,7 @@ namespace {
 struct Fixture {
   std::string folder;
   Fixture() {
-    char tmpl[] = "/tmp/dt_bench_XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = plat_make_temp_folder("dt_bench_");
     plat_set_backend(PLAT_BACKEND_HEADLESS);
     plat_gfx_open_system();
     PlatPresentParams p = {800, 600, PLAT_DEPTH_24X8, 2, true};
@@ -47,9 +47,8 @@ struct Fixture {
     fclose(f);
   }
   ~Fixture() {
-    remove((folder + "/big.tga").c_str());
-    remove((folder + "/big.ptx").c_str());
-    rmdir(folder.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/plat_files.h"
 #include "tools/worldgen/worldgen.h"
 
 static void BM_GenerateSampleWorld(benchmark::State& state) {
@@ -15,15 +16,15 @@ static void BM_GenerateSampleWorld(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  char folder[] = "/tmp/dt_worldgen_bench_XXXXXX";
-  if (!mkdtemp(folder)) {
+  const std::string folder = plat_make_temp_folder("dt_worldgen_bench_");
+  if (folder.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
   for (auto _ : state) {
     worldgen::WorldOutput out;
     worldgen::WorldSummary summary;
-    if (!worldgen::generate_world(desc, std::string(folder) + "/world", &out, &summary, &error)) {
+    if (!worldgen::generate_world(desc, folder + "/world", &out, &summary, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }

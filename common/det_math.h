@@ -32,3 +32,13 @@ float det_expf(float x);
 // Natural logarithm.
 float det_logf(float x);
 float det_powf(float x, float y);
+
+// Double precision, for the programs that compute in double and store what
+// they compute (common/det_math_double.cpp): the same bits everywhere; within
+// 1 ulp (atan2 2 ulp). sin and cos are accurate for |x| < 1.6e6.
+double det_sin(double x);
+double det_cos(double x);
+// The angle of (x, y) in [-pi, pi], as atan2(y, x).
+double det_atan2(double y, double x);
+// sqrt(x * x + y * y) without overflow or underflow on the way.
+double det_hypot(double x, double y);

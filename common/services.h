@@ -6,7 +6,7 @@
 // Writes text unchanged to the debug output; returns 0.
 int debug_print(const char* text);
 // printf-style convenience around debug_print (one formatted line at a time).
-int debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int debug_printf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // "Total memory", "Free memory", "Used memory" lines; remembers free memory.
 void report_memory_totals();

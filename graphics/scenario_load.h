@@ -7,7 +7,7 @@
 #include "common/binary_reader.h"
 
 // Builds a path into out[256]; false when it would not fit.
-bool scenario_path(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool scenario_path(char* out, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // The debug line for a scenario file that is damaged (short, absurd counts,
 // references outside its tables).
 void report_damaged_file(const char* path);

@@ -1,78 +1,23 @@
-// Files and folders for data paths written with backslashes and in any case.
+// Files and folders for data paths written with backslashes and in any case:
+// the rules every system shares. What differs per system is in
+// platform/posix/files.cpp and platform/win32/files.cpp.
 #include "platform/plat_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-// Seconds between 1601-01-01 and 1970-01-01.
-static const uint64_t EpochDifference = 11644473600ull;
-
-static bool path_exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-// Finds name in folder without regard to case; empty when there is none.
-static std::string match_in_folder(const std::string& folder, const std::string& name) {
-  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return std::string();
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      // Several candidates differing only in case: take the smallest, so the
-      // choice does not depend on the directory's internal order.
-      if (found.empty() || strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
-std::string plat_resolve_path(const char* path) {
-  std::string p = path ? path : "";
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.empty() || path_exists(p)) return p;
-
-  std::string result;
-  size_t pos = 0;
-  if (p[0] == '/') {
-    result = "/";
-    pos = 1;
-  }
-  bool matching = true;
-  while (pos <= p.size()) {
-    size_t slash = p.find('/', pos);
-    if (slash == std::string::npos) slash = p.size();
-    std::string part = p.substr(pos, slash - pos);
-    pos = slash + 1;
-    if (part.empty()) continue;
-    std::string folder = result.empty() ? std::string() : result;
-    std::string candidate = folder.empty() ? part : (folder.back() == '/' ? folder + part : folder + "/" + part);
-    if (matching && !path_exists(candidate) && part != "." && part != "..") {
-      std::string m = match_in_folder(folder, part);
-      if (!m.empty()) {
-        candidate = folder.empty() ? m : (folder.back() == '/' ? folder + m : folder + "/" + m);
-      } else {
-        matching = false;
-      }
-    }
-    result = candidate;
-  }
-  return result;
-}
+#include "platform/os_files.h"
+#include "platform/plat_os.h"
 
 // Splits a path at '\\' and '/' into its components, leaving out empty ones
 // and ".".
@@ -94,12 +39,12 @@ static std::vector<std::string> path_components(const std::string& p) {
 // they lie inside it, else they count as depth 0 (the name may not leave them).
 static long folder_depth(const char* folder) {
   std::string f = folder ? folder : "";
-  bool absolute = !f.empty() && (f[0] == '/' || f[0] == '\\');
+  bool absolute = os_path_is_absolute(f);
   long depth = 0;
   std::vector<std::string> parts = path_components(f);
   if (absolute) {
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return 0;
+    if (plat_current_directory(cwd, sizeof cwd) == 0) return 0;
     std::vector<std::string> top = path_components(cwd);
     std::vector<std::string> normal;
     for (const std::string& part : parts) {
@@ -126,12 +71,6 @@ bool plat_data_name_inside(const char* folder, const char* name) {
   return true;
 }
 
-FILE* plat_fopen(const char* path, const char* mode) {
-  std::string m = mode ? mode : "r";
-  m.erase(std::remove(m.begin(), m.end(), 't'), m.end());
-  return fopen(plat_resolve_path(path).c_str(), m.c_str());
-}
-
 namespace {
 
 // The worker that writes one file's data to the disk. Its lock is held only
@@ -139,7 +78,6 @@ namespace {
 // caller's frame does not wait for the disk.
 struct BackgroundSync {
   FILE* file = nullptr;
-  int fd = -1;
   std::thread worker;
   std::mutex lock;
   std::condition_variable wake;
@@ -150,16 +88,6 @@ struct BackgroundSync {
 
 std::vector<std::unique_ptr<BackgroundSync>> BackgroundSyncs;
 
-// fdatasync, where EINVAL (a device or pipe that cannot be synchronised) is
-// no loss: the data went to the device when it was handed over.
-int sync_data(int fd) {
-  while (fdatasync(fd) != 0) {
-    if (errno == EINTR) continue;
-    return errno == EINVAL ? 0 : errno;
-  }
-  return 0;
-}
-
 void run_background_sync(BackgroundSync* b) {
   std::unique_lock<std::mutex> held(b->lock);
   for (;;) {
@@ -167,7 +95,7 @@ void run_background_sync(BackgroundSync* b) {
     if (b->requested) {
       b->requested = false;
       held.unlock();
-      int e = sync_data(b->fd);
+      int e = os_sync_file_data(b->file);
       held.lock();
       if (e != 0 && b->error == 0) b->error = e;
       continue;
@@ -198,12 +126,11 @@ bool plat_file_sync_background(FILE* f, int* error) {
   if (!b) {
     auto made = std::make_unique<BackgroundSync>();
     made->file = f;
-    made->fd = fileno(f);
     try {
       made->worker = std::thread(run_background_sync, made.get());
     } catch (const std::system_error& e) {
       // No thread to spare: this once the caller waits for the disk.
-      *error = sync_data(fileno(f));
+      *error = os_sync_file_data(f);
       return *error == 0;
     }
     b = made.get();
@@ -242,72 +169,10 @@ bool plat_file_close_synced(FILE* f, int* error) {
     BackgroundSyncs.erase(BackgroundSyncs.begin() + long(i));
     break;
   }
-  int e = sync_data(fileno(f));
+  int e = os_sync_file_data(f);
   if (e != 0) keep(e);
   if (fclose(f) != 0) keep(errno);
   return *error == 0;
-}
-
-static bool stat_path(const char* path, struct stat* st) {
-  return stat(plat_resolve_path(path).c_str(), st) == 0;
-}
-
-bool plat_file_exists(const char* path) {
-  struct stat st;
-  return stat_path(path, &st) && S_ISREG(st.st_mode);
-}
-
-bool plat_folder_exists(const char* path) {
-  struct stat st;
-  return stat_path(path, &st) && S_ISDIR(st.st_mode);
-}
-
-int64_t plat_file_size(const char* path) {
-  struct stat st;
-  if (!stat_path(path, &st)) return -1;
-  return int64_t(st.st_size);
-}
-
-bool plat_make_folder(const char* path) {
-  std::string p = plat_resolve_path(path);
-  if (mkdir(p.c_str(), 0777) == 0) return true;
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool plat_remove_file(const char* path) { return unlink(plat_resolve_path(path).c_str()) == 0; }
-
-bool plat_get_write_time(const char* path, uint64_t* stamp) {
-  struct stat st;
-  if (!stat_path(path, &st)) return false;
-  *stamp = (uint64_t(st.st_mtim.tv_sec) + EpochDifference) * 10000000ull + uint64_t(st.st_mtim.tv_nsec) / 100u;
-  return true;
-}
-
-bool plat_set_write_time(const char* path, uint64_t stamp) {
-  uint64_t seconds = stamp / 10000000ull;
-  if (seconds < EpochDifference) return false;
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;  // access time unchanged
-  times[1].tv_sec = time_t(seconds - EpochDifference);
-  times[1].tv_nsec = long(stamp % 10000000ull) * 100;
-  return utimensat(AT_FDCWD, plat_resolve_path(path).c_str(), times, 0) == 0;
-}
-
-bool plat_is_read_only(const char* path) {
-  struct stat st;
-  if (!stat_path(path, &st)) return false;
-  return (st.st_mode & S_IWUSR) == 0;
-}
-
-bool plat_set_read_only(const char* path, bool read_only) {
-  std::string p = plat_resolve_path(path);
-  struct stat st;
-  if (stat(p.c_str(), &st) != 0) return false;
-  mode_t mode = st.st_mode & 07777;
-  mode = read_only ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return chmod(p.c_str(), mode) == 0;
 }
 
 namespace {
@@ -318,21 +183,14 @@ struct FolderEntry {
 }  // namespace
 
 bool plat_list_folder(const char* path, PlatFolderEntryFn fn, void* context) {
-  std::string p = plat_resolve_path(path);
-  DIR* d = opendir(p.empty() ? "." : p.c_str());
-  if (!d) return false;
+  std::vector<OsFolderEntry> found;
+  if (!os_read_folder(plat_resolve_path(path), &found)) return false;
   std::vector<FolderEntry> entries;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    std::string full = p.empty() ? name : p + "/" + name;
-    bool is_folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    std::string upper = name;
+  for (OsFolderEntry& e : found) {
+    std::string upper = e.name;
     for (char& ch : upper) ch = char(toupper(static_cast<unsigned char>(ch)));
-    entries.push_back({name, upper, is_folder});
+    entries.push_back({std::move(e.name), upper, e.is_folder});
   }
-  closedir(d);
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
     return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
   });
@@ -343,49 +201,22 @@ bool plat_list_folder(const char* path, PlatFolderEntryFn fn, void* context) {
   return true;
 }
 
-bool plat_file_cut_to_whole_lines(const char* path, int* error) {
-  *error = 0;
-  int fd = open(plat_resolve_path(path).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *error = errno;
-    close(fd);
-    return false;
-  }
-  // Back from the end in blocks to the last line feed; what follows it is a
-  // line cut short.
-  int64_t keep = 0;
-  char block[4096];
-  for (int64_t end = int64_t(st.st_size); end > 0 && keep == 0;) {
-    const int64_t start = end > int64_t(sizeof block) ? end - int64_t(sizeof block) : 0;
-    const ssize_t n = pread(fd, block, size_t(end - start), off_t(start));
-    if (n != ssize_t(end - start)) {
-      *error = n < 0 ? errno : EIO;
-      close(fd);
-      return false;
+std::string plat_make_temp_folder(const char* prefix) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) return std::string();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char name[96];
+    snprintf(name, sizeof name, "%s%08x", prefix ? prefix : "", unsigned(random()));
+    fs::path folder = base / name;
+    // True only when this call made it: the folder is ours alone.
+    if (fs::create_directory(folder, ec)) {
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+      return folder.string();
     }
-    for (ssize_t i = n; i > 0; i--) {
-      if (block[i - 1] == '\n') {
-        keep = start + i;
-        break;
-      }
-    }
-    end = start;
+    if (ec && !fs::exists(folder)) return std::string();
   }
-  if (keep != int64_t(st.st_size)) {
-    while (ftruncate(fd, off_t(keep)) != 0) {
-      if (errno == EINTR) continue;
-      *error = errno;
-      close(fd);
-      return false;
-    }
-    *error = sync_data(fd);
-  }
-  if (close(fd) != 0 && *error == 0) *error = errno;
-  return *error == 0;
+  return std::string();
 }
-

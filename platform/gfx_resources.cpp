@@ -1,11 +1,11 @@
 // Vertex and index buffers, textures and cube textures: their memory, level
 // layout, locks and reference counts. The backend mirrors them on the device.
 #include "platform/gfx_internal.h"
+#include "platform/os_files.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 bool gfx_format_is_compressed(PlatFormat format) {
   return format == PLAT_FORMAT_DXT1 || format == PLAT_FORMAT_DXT5;
@@ -48,7 +48,7 @@ static bool format_known(PlatFormat format) { return uint32_t(format) <= PLAT_FO
 // otherwise grow the program's resident memory for hours. Through a volatile
 // pointer, because the compiler drops plain zero stores into fresh calloc memory.
 static void gfx_touch_pages(void* block, size_t bytes) {
-  static const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+  static const size_t page = os_page_size();
   volatile uint8_t* p = static_cast<uint8_t*>(block);
   for (size_t i = 0; i < bytes; i += page) p[i] = 0;
 }

@@ -52,7 +52,7 @@ void plat_script_begin_frame();         // the next frame number becomes due
 
 // Recorder side of the funnel: while recording, one script line for an event
 // at the current frame ("frame N " + the formatted event).
-void plat_record_event(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void plat_record_event(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 void plat_record_begin_frame();  // the next frame number
 // Window-system events are taken in once per frame, at the frame's first
 // pump (any number of times before the first frame), so that a recorded

@@ -4,6 +4,7 @@
 #include "platform/plat_script.h"
 
 #include "platform/input_funnel.h"
+#include "platform/os_files.h"
 #include "platform/plat_os.h"
 #include "platform/plat_window.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 enum WhenKind : uint8_t { WHEN_FRAME, WHEN_MS };
@@ -58,7 +58,7 @@ struct ScriptFacts {
 
 static const char* const AxisNames[8] = {"x", "y", "z", "rx", "ry", "rz", "slider", "slider2"};
 
-static void set_error(char* error, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+static void set_error(char* error, size_t size, const char* format, ...) __attribute__((format(gnu_printf, 3, 4)));
 static void set_error(char* error, size_t size, const char* format, ...) {
   if (!error || size == 0) return;
   va_list args;
@@ -297,8 +297,8 @@ bool plat_script_load(const char* path, char* error, size_t size) {
   }
   // A file known to be too large is refused before anything is read; devices
   // and pipes, whose size is unknown, are read up to one byte beyond the limit.
-  struct stat st;
-  bool too_large = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxScriptBytes;
+  uint64_t file_size = 0;
+  bool too_large = os_open_file_size(f, &file_size) && file_size > MaxScriptBytes;
   std::string text;
   char buffer[65536];
   size_t n;

@@ -67,3 +67,9 @@ bool plat_set_read_only(const char* path, bool read_only);
 // it returns false. Returns false when the folder cannot be opened.
 typedef bool (*PlatFolderEntryFn)(const char* name, bool is_folder, void* context);
 bool plat_list_folder(const char* path, PlatFolderEntryFn fn, void* context);
+// The folder that holds the running program, "" when it cannot be found.
+std::string plat_program_folder();
+// Makes a new, empty folder of the calling user's own in the system's folder
+// for temporary files, named prefix and a random suffix; its path, or "" when
+// none could be made.
+std::string plat_make_temp_folder(const char* prefix);

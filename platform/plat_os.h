@@ -20,7 +20,7 @@ void plat_clock_advance(uint32_t ms);  // virtual mode only; ignored otherwise
 uint32_t plat_real_tick_ms();
 
 // Physical memory in bytes: total and available (MemTotal, MemAvailable of
-// /proc/meminfo). False when the figures cannot be read (both set to 0).
+// /proc/meminfo on Linux, GlobalMemoryStatusEx on Windows). False when the figures cannot be read (both set to 0).
 bool plat_memory_status(uint64_t* total, uint64_t* available);
 
 // Calendar time, field for field as the drive log and file names need it.
@@ -42,7 +42,14 @@ int64_t plat_utc_ms_since_epoch();
 // signal's default action), for a program that no longer reaches its loop.
 void plat_catch_stop_signals();
 // The signal number of the first stop request, 0 while there is none.
+// On Windows the console's events count as signals: Ctrl+C as SIGINT;
+// Ctrl+Break, closing the console, logging off and shutting down as SIGTERM.
 int plat_stop_signal();
+// The name of a signal ("Interrupt", "Terminated").
+const char* plat_signal_name(int signal_number);
+// The text of a system error number: an errno value, or on Windows also a
+// Winsock error, worded as on Linux ("Connection refused").
+const char* plat_error_text(int error);
 
 // Current working directory as a zero-terminated string cut to size - 1
 // characters; returns the length written (0 on failure, out = "").

@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev zlib1g-dev libmeshoptimizer-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core
           python3 python3-pandas python3-matplotlib python3-scipy python3-pytest)
+# "scripts/deps.sh windows": also the cross build for Windows and Wine to test it
+# (scripts/build-windows.sh, scripts/test-windows.sh).
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 zip dpkg-dev googletest python3-pil libz-mingw-w64-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,12 +1,14 @@
 // The OpenGL 3.3 core device on the SDL window: context, the multisampled back
 // buffer with its depth buffer, the front buffer (the last presented frame),
 // buffer and texture objects mirrored from memory, clear, present, read-back.
+#include "platform/plat_os.h"
 #include "platform/plat_window.h"
 #include "platform/sdl/gl_internal.h"
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,6 +61,16 @@ static bool gl_open_system() {
     return false;
   }
   SDL_GL_MakeCurrent(Window, Context);
+  const char* missing = nullptr;
+  if (!gl_load_functions(&missing)) {
+    char line[160];
+    snprintf(line, sizeof line, "OpenGL: the driver has no %s, no OpenGL device\n", missing);
+    plat_debug_output(line);
+    SDL_GL_DeleteContext(Context);
+    Context = nullptr;
+    Window = nullptr;
+    return false;
+  }
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);

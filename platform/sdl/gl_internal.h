@@ -1,7 +1,16 @@
 // Private to the OpenGL device: the GL headers and what its files share.
 #pragma once
+#ifdef _WIN32
+// Windows' OpenGL library exports version 1.1 only: every function the device
+// calls is a pointer, looked up once a context exists (gl_load_functions).
+#include <GL/glcorearb.h>
+#define DT_GL_FUNCTION(type, name) extern type name;
+#include "platform/sdl/gl_functions.inc"
+#undef DT_GL_FUNCTION
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
 
 #include "platform/gfx_internal.h"
 
@@ -19,6 +28,11 @@ struct GlCaps {
   int32_t max_samples;
 };
 extern GlCaps GlCapabilities;
+
+// Looks up the OpenGL functions of gl_functions.inc in the current context
+// where the system's library does not export them (Windows); false with the
+// name of the first one missing. Nothing to do elsewhere.
+bool gl_load_functions(const char** missing);
 
 // The MSAA frame that draws go into (back buffer).
 void gl_bind_back_buffer();

@@ -1,11 +1,11 @@
 // The checked settings readers on what a settings file may hold as a value
 // in use: blanks, quotes, signs, the ends of a range, a missing key.
 #include "common/checked_settings.h"
+#include "platform/plat_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -17,9 +17,9 @@ std::string read_with_lines(const std::string& body, Read read) {
   TempDir dir;
   const std::string file = dir.write("s.ini", "[S]\r\n" + body);
   const std::string log = dir.file("debug.txt");
-  setenv("DRIVETEST_DEBUG_LOG", log.c_str(), 1);
+  plat_set_env("DRIVETEST_DEBUG_LOG", log.c_str());
   read(SettingKey{file.c_str(), "S", "K"});
-  unsetenv("DRIVETEST_DEBUG_LOG");
+  plat_set_env("DRIVETEST_DEBUG_LOG", nullptr);
   return read_file_bytes(log);
 }
 

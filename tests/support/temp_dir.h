@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "platform/plat_files.h"
 
 struct TempDir {
   std::filesystem::path path;
   TempDir() {
-    char tmpl[] = "/tmp/dt_test_XXXXXX";
-    path = mkdtemp(tmpl);
+    std::string made = plat_make_temp_folder("dt_test_");
+    if (made.empty()) std::abort();
+    path = made;
   }
   ~TempDir() {
     std::error_code ec;
@@ -33,14 +35,18 @@ struct TempDir {
 // comes back after.
 struct TempWorkDir {
   TempDir dir;
-  std::string previous;
+  std::filesystem::path previous;
   TempWorkDir() {
-    char buf[4096];
-    previous = getcwd(buf, sizeof buf) ? buf : "/";
-    if (chdir(dir.path.c_str()) != 0) std::abort();
+    std::error_code ec;
+    previous = std::filesystem::current_path(ec);
+    if (ec) previous = "/";
+    std::filesystem::current_path(dir.path, ec);
+    if (ec) std::abort();
   }
   ~TempWorkDir() {
-    if (chdir(previous.c_str()) != 0) std::abort();
+    std::error_code ec;
+    std::filesystem::current_path(previous, ec);
+    if (ec) std::abort();
   }
 };
 

@@ -3,7 +3,6 @@
 // frames of 10 ms (or --frame-ms), printing the figures researchers tune car
 // files by.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "graphics/device.h"
 #include "graphics/scenario.h"
 #include "platform/plat_backend.h"
+#include "platform/plat_files.h"
 #include "tools/cartest/car_runs.h"
 #include "tools/worldgen/output.h"
 #include "tools/worldgen/test_ground.h"
@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
 
   // The test ground lives in a temporary folder that is the working directory
   // while it is loaded and driven on.
-  char tmpl[] = "/tmp/cartest_XXXXXX";
-  char cwd[4096];
-  const char* dir = mkdtemp(tmpl);
+  const std::string dir = plat_make_temp_folder("cartest_");
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
   int status = 1;
-  if (dir && getcwd(cwd, sizeof cwd) && chdir(dir) == 0) {
+  if (!dir.empty() && !ec && (std::filesystem::current_path(dir, ec), !ec)) {
     worldgen::WorldOutput out;
-    if (worldgen::out_open(&out, dir) && worldgen::write_test_ground(&out, "CarTest", GroundSize) &&
+    if (worldgen::out_open(&out, dir.c_str()) && worldgen::write_test_ground(&out, "CarTest", GroundSize) &&
         load_scenario("CarTest", 0)) {
       const CarFigures f = run_car_tests(Cars[0], StartX, StartZ, frame_s);
       print_figures(Cars[0].spec, f);
@@ -113,14 +113,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cartest: the test ground could not be made: %s\n", out.error.c_str());
     }
     release_scenario();
-    if (chdir(cwd) != 0) status = 1;
+    std::filesystem::current_path(cwd, ec);
+    if (ec) status = 1;
   } else {
     std::fprintf(stderr, "cartest: no temporary folder for the test ground\n");
   }
-  if (dir) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   release_session_cars();
   release_graphics();
   return status;

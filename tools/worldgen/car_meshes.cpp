@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/det_math.h"
 #include "tools/worldgen/car_designs.h"
 #include "tools/worldgen/car_meshes.h"
 #include "tools/worldgen/cars.h"
@@ -186,7 +187,7 @@ MeshBuilder car_wheel_mesh(const CarDesign& car, bool left) {
   double out = left ? -1 : 1;  // side the rim faces
   auto ring = [&](int i, double radius, double x) {
     double a = 2 * M_PI * i / seg;
-    return Vec3{x, radius * std::cos(a), radius * std::sin(a)};
+    return Vec3{x, radius * det_cos(a), radius * det_sin(a)};
   };
   for (int i = 0; i < seg; i++) {
     // Tread.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,13 @@ static const LoadedFont* font(const char* path) {
   if (it != Fonts.end()) return it->second.ok ? &it->second : nullptr;
   LoadedFont& f = Fonts[path];
   FILE* file = plat_fopen(path, "rb");
+  if (!file) {
+    // Where the system has no such font (Windows): the copy in the fonts
+    // folder beside the program.
+    const char* base = strrchr(path, '/');
+    std::string beside = plat_program_folder() + "/fonts/" + (base ? base + 1 : path);
+    file = plat_fopen(beside.c_str(), "rb");
+  }
   if (!file) return nullptr;
   unsigned char buf[65536];
   size_t n;

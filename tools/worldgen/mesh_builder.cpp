@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/det_math.h"
 #include "tools/worldgen/output.h"
 
 namespace worldgen {
@@ -85,7 +86,7 @@ void add_box(MeshBuilder* mb, int material, Vec3 lo, Vec3 hi, double s) {
 }
 
 void add_turned_box(MeshBuilder* mb, int material, Vec3 c, Vec3 h, double yaw) {
-  double cs = std::cos(yaw), sn = std::sin(yaw);
+  double cs = det_cos(yaw), sn = det_sin(yaw);
   auto at = [&](double x, double y, double z) { return Vec3{c.x + x * cs + z * sn, c.y + y, c.z - x * sn + z * cs}; };
   auto dir = [&](double x, double z) { return Vec3{x * cs + z * sn, 0, -x * sn + z * cs}; };
   std::vector<double> uv{0, 0, 1, 0, 1, 1, 0, 1};
@@ -107,7 +108,7 @@ void add_lathe(MeshBuilder* mb, int material, const std::vector<ProfilePoint>& p
     size_t a = k == 0 ? 0 : k - 1, b = k + 1 < n ? k + 1 : n - 1;
     double dr = profile[b].radius - profile[a].radius, dh = profile[b].height - profile[a].height;
     for (int s = 0; s <= segments; s++) {
-      double ang = 2 * M_PI * s / segments, c = std::cos(ang), sn = std::sin(ang);
+      double ang = 2 * M_PI * s / segments, c = det_cos(ang), sn = det_sin(ang);
       Vec3 p{base.x + profile[k].radius * sn, base.y + profile[k].height, base.z + profile[k].radius * c};
       Vec3 nrm{dh * sn, -dr, dh * c};
       double v = top > bottom ? 1 - (profile[k].height - bottom) / (top - bottom) : 0;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "common/det_math.h"
+
 namespace worldgen {
 
 const char* const PanelTextures[4] = {"ql_blank.tga", "ql_cross.tga", "ql_arrow.tga", "ql_notice.tga"};
@@ -107,7 +109,7 @@ MeshBuilder house_mesh(HouseKind kind) {
   add_face(&mb, wall, {{-w, hw, -d}, {-w, hr, 0}, {-w, hw, d}}, {0, gv, d / 40, 0, 2 * d / 40, gv}, {-1, 0, 0});
   add_face(&mb, wall, {{w, hw, d}, {w, hr, 0}, {w, hw, -d}}, {0, gv, d / 40, 0, 2 * d / 40, gv}, {1, 0, 0});
   // Roof planes with 0.5 m eaves, textured 3 m per repeat.
-  double o = 5, slope = std::hypot(d + o, hr - hw + (hr - hw) * o / d) / 30;
+  double o = 5, slope = det_hypot(d + o, hr - hw + (hr - hw) * o / d) / 30;
   double eave = hw - (hr - hw) * o / d;
   add_face(&mb, roof, {{-w - o, hr, 0}, {w + o, hr, 0}, {w + o, eave, -d - o}, {-w - o, eave, -d - o}},
            {0, 0, (2 * w + 2 * o) / 30, 0, (2 * w + 2 * o) / 30, slope, 0, slope}, {0, 1, -1});
@@ -126,7 +128,7 @@ MeshBuilder house_mesh(HouseKind kind) {
 }
 
 void mesh_shadow_triangles(const MeshBuilder& mb, Vec3 pos, double yaw, std::vector<ShadowTriangle>* out) {
-  double c = std::cos(yaw), s = std::sin(yaw);
+  double c = det_cos(yaw), s = det_sin(yaw);
   auto place = [&](const MeshVertex& v) {
     return Vec3{pos.x + v.pos[0] * c + v.pos[2] * s, pos.y + v.pos[1], pos.z - v.pos[0] * s + v.pos[2] * c};
   };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/det_math.h"
 #include "track/ground.h"
 #include "tools/worldgen/output.h"
 
@@ -340,7 +341,7 @@ std::string trk_bytes(const TrackDesign& d) {
   w.zeros(8);
   for (double s : d.point_s) {
     CurvePoint c = design_at(d, s);
-    double ch = std::cos(c.heading), sh = std::sin(c.heading);
+    double ch = det_cos(c.heading), sh = det_sin(c.heading);
     w.f32(float(c.x * 10));
     w.f32(0);
     w.f32(float(c.z * 10));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/det_math.h"
 #include "tools/worldgen/noise.h"
 #include "tools/worldgen/objects.h"
 #include "tools/worldgen/settings_files.h"
@@ -10,7 +11,7 @@
 namespace worldgen {
 
 void heading_orientation(double h, float m[9]) {
-  float c = float(std::cos(h)), s = float(std::sin(h));
+  float c = float(det_cos(h)), s = float(det_sin(h));
   const float rows[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
   for (int k = 0; k < 9; k++) m[k] = rows[k];
 }
@@ -67,12 +68,12 @@ void place_scenery(const TrackDescription& desc, const TrackDesign& design, cons
     double d = centre_line_distance(*shape.field, x, z, 200);
     if (d < p.verge_outer + 14 || d > p.verge_outer + 40) continue;
     bool clear = true;
-    for (const Vec3& h : house_at) clear = clear && std::hypot(h.x - x, h.z - z) > 40;
-    for (const Vec3& g : sign_at) clear = clear && std::hypot(g.x - x, g.z - z) > 30;
+    for (const Vec3& h : house_at) clear = clear && det_hypot(h.x - x, h.z - z) > 40;
+    for (const Vec3& g : sign_at) clear = clear && det_hypot(g.x - x, g.z - z) > 30;
     if (!clear) continue;
     double s = nearest_track_s(design, pts, x, z);
     CurvePoint c = design_at(design, s);
-    double yaw = std::atan2(x - c.x, z - c.z);  // forward points away from the road, the door towards it
+    double yaw = det_atan2(x - c.x, z - c.z);  // forward points away from the road, the door towards it
     HouseKind kind = HouseKind(house_at.size() % HOUSE_KINDS);
     ScenarioObject o{};
     o.type = TypeFirstHouse + kind;
@@ -101,8 +102,8 @@ void place_scenery(const TrackDescription& desc, const TrackDesign& design, cons
       if (grid_edge_distance(shape, tx, tz) < 105) continue;
       if (centre_line_distance(*shape.field, tx, tz, p.verge_outer + 5) < p.verge_outer + 5) continue;
       bool clear = true;
-      for (const Vec3& h : house_at) clear = clear && std::hypot(h.x - tx, h.z - tz) > 16;
-      for (const Vec3& g : sign_at) clear = clear && std::hypot(g.x - tx, g.z - tz) > 14;
+      for (const Vec3& h : house_at) clear = clear && det_hypot(h.x - tx, h.z - tz) > 16;
+      for (const Vec3& g : sign_at) clear = clear && det_hypot(g.x - tx, g.z - tz) > 14;
       if (!clear) continue;
       TreeKind kind = fractal_noise(desc.seed * 43 + 2, tx / 120, tz / 120, 2) > 0.12 ? TREE_PINE
                       : pick < 0.6                                                     ? TREE_OAK

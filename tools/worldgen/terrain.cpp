@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/det_math.h"
 #include "tools/worldgen/noise.h"
 
 namespace worldgen {
@@ -28,8 +29,8 @@ CurvePoint ground_line_at(const TrackDesign& design, double s) {
   const double end = s < 0 ? 0 : design.length;
   CurvePoint c = design_at(design, end);
   // Straight on along the heading at the end (forward is (sin h, cos h)).
-  c.x += (s - end) * std::sin(c.heading);
-  c.z += (s - end) * std::cos(c.heading);
+  c.x += (s - end) * det_sin(c.heading);
+  c.z += (s - end) * det_cos(c.heading);
   c.curvature = 0;
   return c;
 }
@@ -263,7 +264,7 @@ static void build_ribbon(const TrackDesign& d, const std::vector<RibbonColumn>& 
   size_t nc = cols.size();
   for (double s : ss) {
     CurvePoint c = ground_line_at(d, s);
-    double lx = std::cos(c.heading), lz = -std::sin(c.heading);
+    double lx = det_cos(c.heading), lz = -det_sin(c.heading);
     for (const RibbonColumn& col : cols) {
       GroundVertex v{};
       double x = c.x + col.offset * lx, z = c.z + col.offset * lz;

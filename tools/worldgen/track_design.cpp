@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/det_math.h"
 #include "tools/worldgen/noise.h"
 
 namespace worldgen {
@@ -24,11 +25,11 @@ static CurvePoint piece_at(const CurvePiece& p, double t) {
   c.heading = p.h0 + p.k0 * t + 0.5 * dk * t * t;
   c.curvature = p.k0 + dk * t;
   if (dk == 0 && p.k0 == 0) {
-    c.x = p.x0 + t * std::sin(p.h0);
-    c.z = p.z0 + t * std::cos(p.h0);
+    c.x = p.x0 + t * det_sin(p.h0);
+    c.z = p.z0 + t * det_cos(p.h0);
   } else if (dk == 0) {
-    c.x = p.x0 + (std::cos(p.h0) - std::cos(c.heading)) / p.k0;
-    c.z = p.z0 + (std::sin(c.heading) - std::sin(p.h0)) / p.k0;
+    c.x = p.x0 + (det_cos(p.h0) - det_cos(c.heading)) / p.k0;
+    c.z = p.z0 + (det_sin(c.heading) - det_sin(p.h0)) / p.k0;
   } else {
     // Clothoid: Simpson's rule on steps of at most 0.25 m.
     int n = std::max(2, 2 * int(std::ceil(t / 0.5)));
@@ -36,8 +37,8 @@ static CurvePoint piece_at(const CurvePiece& p, double t) {
     for (int i = 0; i <= n; i++) {
       double u = i * h, a = p.h0 + p.k0 * u + 0.5 * dk * u * u;
       double w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
-      sx += w * std::sin(a);
-      sz += w * std::cos(a);
+      sx += w * det_sin(a);
+      sz += w * det_cos(a);
     }
     c.x = p.x0 + sx * h / 3;
     c.z = p.z0 + sz * h / 3;
@@ -168,8 +169,8 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
         double h = 0;
         for (size_t j = 0; j < a; j++)
           if (desc.segments[j].arc) h += desc.segments[j].turn * desc.segments[j].angle * M_PI / 180;
-        dx.push_back(std::sin(h));
-        dz.push_back(std::cos(h));
+        dx.push_back(det_sin(h));
+        dz.push_back(det_cos(h));
       }
       int line = desc.segments[autos[0]].line;
       if (autos.size() == 1) {
@@ -200,7 +201,7 @@ bool design_track(const TrackDescription& desc, TrackDesign* out, std::string* e
       lay_pieces(desc, lens, out);
       end_of(*out, &ex, &ez, &eh);
     }
-    double gap = std::hypot(ex, ez);
+    double gap = det_hypot(ex, ez);
     if (gap > 0.05) {
       *error = "the loop does not close: its end lies " + fixed_text(gap, 2) +
                " m from its start; make one or two straights auto";

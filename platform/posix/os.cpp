@@ -1,6 +1,7 @@
 // Debug output, the millisecond tick, memory figures, calendar time and the
 // current directory on Linux.
 #include "platform/plat_os.h"
+#include "platform/plat_env.h"
 
 #include <csignal>
 #include <cstdio>
@@ -8,9 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
-
-static bool VirtualClock = false;
-static uint32_t VirtualTick = 0;
 
 void plat_debug_output(const char* text) {
   fputs(text, stderr);
@@ -26,27 +24,11 @@ void plat_debug_output(const char* text) {
   }
 }
 
-uint32_t plat_tick_ms() {
-  if (VirtualClock) return VirtualTick;
-  return plat_real_tick_ms();
-}
-
 uint32_t plat_real_tick_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
   return uint32_t(ms);  // wraps like the Windows multimedia timer
-}
-
-void plat_clock_set_virtual(bool on) {
-  VirtualClock = on;
-  VirtualTick = 0;
-}
-
-bool plat_clock_is_virtual() { return VirtualClock; }
-
-void plat_clock_advance(uint32_t ms) {
-  if (VirtualClock) VirtualTick += ms;
 }
 
 bool plat_memory_status(uint64_t* total, uint64_t* available) {
@@ -133,4 +115,12 @@ size_t plat_current_directory(char* out, size_t size) {
   memcpy(out, buffer, n);
   out[n] = 0;
   return n;
+}
+
+const char* plat_signal_name(int signal_number) { return strsignal(signal_number); }
+
+const char* plat_error_text(int error) { return strerror(error); }
+
+bool plat_set_env(const char* name, const char* value) {
+  return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
