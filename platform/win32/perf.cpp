@@ -1,21 +1,18 @@
-// The allocator's settings and the frame-time log on Windows.
+// The allocator's settings on Windows, and the clocks and file opening of
+// the frame-time log.
 #include "platform/plat_perf.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/os_perf.h"
 #include "platform/win32/win32_text.h"
 
 // The Windows heap keeps freed blocks for reuse by itself: nothing to set.
 void plat_tune_allocator() {}
 
-static FILE* FrameLog = nullptr;
-static uint64_t FrameNumber = 0;
-static double LastWallMs = 0, LastCpuMs = 0;
-
-static double wall_ms() {
+double os_wall_ms() {
   LARGE_INTEGER now, frequency;
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&frequency);
@@ -23,7 +20,7 @@ static double wall_ms() {
 }
 
 // CPU time of the calling (main) thread.
-static double cpu_ms() {
+double os_thread_cpu_ms() {
   FILETIME created, ended, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
   uint64_t k = (uint64_t(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
@@ -31,29 +28,4 @@ static double cpu_ms() {
   return double(k + u) / 1e4;
 }
 
-bool plat_frame_log_open() {
-  const char* name = getenv("DRIVETEST_FRAME_LOG");
-  if (!name || !name[0]) return true;
-  plat_frame_log_close();
-  FrameLog = _wfopen(win32_wide(name).c_str(), L"wb");
-  if (!FrameLog) return false;
-  fputs("# frame\twall_ms\tcpu_ms\ttriangles\n", FrameLog);
-  FrameNumber = 0;
-  LastWallMs = wall_ms();
-  LastCpuMs = cpu_ms();
-  return true;
-}
-
-void plat_frame_log_frame(uint32_t triangles) {
-  if (!FrameLog) return;
-  double wall = wall_ms(), cpu = cpu_ms();
-  fprintf(FrameLog, "%llu\t%.3f\t%.3f\t%u\n", static_cast<unsigned long long>(++FrameNumber), wall - LastWallMs,
-          cpu - LastCpuMs, unsigned(triangles));
-  LastWallMs = wall;
-  LastCpuMs = cpu;
-}
-
-void plat_frame_log_close() {
-  if (FrameLog) fclose(FrameLog);
-  FrameLog = nullptr;
-}
+FILE* os_open_for_writing(const char* name) { return _wfopen(win32_wide(name).c_str(), L"wb"); }
