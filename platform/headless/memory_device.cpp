@@ -181,8 +181,20 @@ static void memory_draw(const GfxDraw& d) {
 }
 
 const GfxBackendOps MemoryGfxBackend = {
-    memory_open_system,     memory_close_system,      memory_depth_format_fits,      memory_create_device,
-    memory_release_device,  memory_buffer_created,    memory_buffer_destroyed,       memory_texture_created,
-    memory_texture_destroyed, memory_texture_level_unlocked, memory_clear,           memory_present,
-    memory_read_front_buffer, memory_draw,            memory_create_shaders,   memory_release_shaders,
+    .open_system = memory_open_system,
+    .close_system = memory_close_system,
+    .depth_format_fits = memory_depth_format_fits,
+    .create_device = memory_create_device,
+    .release_device = memory_release_device,
+    .buffer_created = memory_buffer_created,
+    .buffer_destroyed = memory_buffer_destroyed,
+    .texture_created = memory_texture_created,
+    .texture_destroyed = memory_texture_destroyed,
+    .texture_level_unlocked = memory_texture_level_unlocked,
+    .clear = memory_clear,
+    .present = memory_present,
+    .read_front_buffer = memory_read_front_buffer,
+    .draw = memory_draw,
+    .create_shaders = memory_create_shaders,
+    .release_shaders = memory_release_shaders,
 };

@@ -403,8 +403,20 @@ static bool gl_read_front_buffer(uint32_t* pixels, int32_t width, int32_t height
 }
 
 const GfxBackendOps GlGfxBackend = {
-    gl_open_system,     gl_close_system,     gl_depth_format_fits,      gl_create_device,
-    gl_release_device,  gl_buffer_created,   gl_buffer_destroyed,       gl_texture_created,
-    gl_texture_destroyed, gl_texture_level_unlocked, gl_clear,          gl_present,
-    gl_read_front_buffer, gl_draw,                   gl_create_shaders,         gl_release_shaders,
+    .open_system = gl_open_system,
+    .close_system = gl_close_system,
+    .depth_format_fits = gl_depth_format_fits,
+    .create_device = gl_create_device,
+    .release_device = gl_release_device,
+    .buffer_created = gl_buffer_created,
+    .buffer_destroyed = gl_buffer_destroyed,
+    .texture_created = gl_texture_created,
+    .texture_destroyed = gl_texture_destroyed,
+    .texture_level_unlocked = gl_texture_level_unlocked,
+    .clear = gl_clear,
+    .present = gl_present,
+    .read_front_buffer = gl_read_front_buffer,
+    .draw = gl_draw,
+    .create_shaders = gl_create_shaders,
+    .release_shaders = gl_release_shaders,
 };
