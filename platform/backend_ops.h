@@ -28,7 +28,7 @@ struct PlatBackendOps {
   // Game controllers: the devices' own set-up (false with the failing
   // device's name), their listing after the keyboard and mouse, and the one
   // opened controller. Arrivals and removals come in through pump_events
-  // (plat_funnel_device_arrived, plat_funnel_device_removed).
+  // (funnel_device_arrived, funnel_device_removed).
   bool (*input_create)(char* error_name, size_t size);
   void (*input_destroy)();
   int (*enum_joysticks)(PlatDeviceInstance* out, int max);

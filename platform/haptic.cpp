@@ -39,7 +39,7 @@ uint32_t plat_haptic_open(const uint8_t instance_guid[16], char* error, size_t s
   if (error && size) error[0] = 0;
   plat_haptic_close();
   if (!instance_guid) return 0;
-  if (plat_funnel_scripted_identity(instance_guid)) {
+  if (funnel_scripted_identity(instance_guid)) {
     Open = HapticDevice::Recorder;
     Record = PlatHapticRecord{0, false, 0.0f, 0.0f, 0, -1};
     record_line("open", 0.0f, 0.0f, 0);
@@ -130,6 +130,6 @@ void plat_haptic_effect_names(uint32_t effects, char* out, size_t size) {
 
 void plat_haptic_recorder_set_effects(uint32_t effects) { RecorderEffects = effects; }
 
-uint32_t plat_haptic_recorder_effects() { return RecorderEffects; }
+uint32_t haptic_recorder_effects() { return RecorderEffects; }
 
 PlatHapticRecord plat_haptic_recorded() { return Record; }

@@ -94,9 +94,9 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
   make_instance(&out[n++], KIND_MOUSE, PLAT_DEVICE_MOUSE, "Mouse");
   if (n < max) make_instance(&out[n++], KIND_KEYBOARD, PLAT_DEVICE_KEYBOARD, "Keyboard");
   if (n < max) n += backend_ops().enum_joysticks(out + n, max - n);
-  if (n < max && plat_script_moves_controller() && plat_script_controller_plugged()) {
+  if (n < max && script_moves_controller() && script_controller_plugged()) {
     make_instance(&out[n], KIND_SCRIPTED_CONTROLLER, PLAT_DEVICE_DRIVING, "Scripted Wheel");
-    out[n].haptic_effects = plat_haptic_recorder_effects();
+    out[n].haptic_effects = haptic_recorder_effects();
     out[n++].axis_count = PLAT_JOY_AXES;
   }
   return n;
@@ -104,7 +104,7 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
 
 static bool valid_identity(const uint8_t guid[16]) { return memcmp(guid + 12, IdentityTag, 4) == 0; }
 
-bool plat_funnel_scripted_identity(const uint8_t instance_guid[16]) {
+bool funnel_scripted_identity(const uint8_t instance_guid[16]) {
   return valid_identity(instance_guid) && instance_guid[0] == KIND_SCRIPTED_CONTROLLER;
 }
 
@@ -121,7 +121,7 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
     if (!Devices[i].used && slot < 0) slot = i;
   }
   if (slot < 0) return -1;
-  if (kind == KIND_SCRIPTED_CONTROLLER && !plat_script_controller_plugged()) return -1;
+  if (kind == KIND_SCRIPTED_CONTROLLER && !script_controller_plugged()) return -1;
   // A real controller starts from where its axes stand now; the scripted one
   // keeps what the script has set so far.
   if (kind == KIND_DEVICE_JOYSTICK) {
@@ -133,7 +133,7 @@ PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
     // Opened at start-up: recorded as there from the start. Opened later: it
     // was plugged in again, and the replay plugs the scripted one in (the
     // axes the opening read replay in the same frame).
-    plat_record_event(InputFrame == 0 ? "controller" : "plug");
+    recorder_event(InputFrame == 0 ? "controller" : "plug");
     ControllerUnplugged = false;
   }
   Devices[slot] = OpenDevice{true, kind, false, false};
@@ -175,7 +175,7 @@ uint32_t plat_input_unacquire(PlatInputDevice device) {
 uint32_t plat_input_poll(PlatInputDevice device) {
   OpenDevice* d = device_at(device);
   if (!d) return PLAT_INPUT_INVALID;
-  plat_funnel_pump();
+  funnel_pump();
   return PLAT_INPUT_OK;
 }
 
@@ -183,7 +183,7 @@ uint32_t plat_input_poll(PlatInputDevice device) {
 static uint32_t readable(PlatInputDevice device, uint8_t kind) {
   OpenDevice* d = device_at(device);
   if (!d || (d->kind != kind && !(is_controller(kind) && is_controller(d->kind)))) return PLAT_INPUT_INVALID;
-  plat_funnel_pump();
+  funnel_pump();
   if (d->lost) return PLAT_INPUT_LOST;
   if (!d->acquired) return PLAT_INPUT_NOT_ACQUIRED;
   if (is_controller(d->kind) && ControllerUnplugged) {
@@ -224,26 +224,26 @@ uint32_t plat_input_read_joystick(PlatInputDevice device, PlatJoystickState* out
 }
 
 void plat_input_begin_frame() {
-  plat_script_begin_frame();
-  plat_record_begin_frame();
+  script_begin_frame();
+  recorder_begin_frame();
   InputFrame++;
   FramePumped = false;
 }
 
-bool plat_window_events_due() {
+bool window_events_due() {
   if (InputFrame == 0) return true;
   if (FramePumped) return false;
   FramePumped = true;
   return true;
 }
 
-void plat_funnel_key(int dik, bool down, bool repeat) {
+void funnel_key(int dik, bool down, bool repeat) {
   if (dik <= 0 || dik > 255) return;
-  plat_record_event("%s 0x%02X", down ? "keydown" : "keyup", unsigned(dik));
+  recorder_event("%s 0x%02X", down ? "keydown" : "keyup", unsigned(dik));
   bool alt_before = Keyboard[0x38] || Keyboard[0xB8];
   bool was_down = Keyboard[dik] != 0;
   Keyboard[dik] = down ? 0x80 : 0;
-  int vk = plat_vk_from_dik(dik);
+  int vk = vk_from_dik(dik);
   if (vk == 0) return;
   // As on Windows: F10, Alt itself and keys typed while Alt is held are system keys.
   bool system_key = vk == PLAT_VK_F10 || vk == PLAT_VK_MENU || alt_before;
@@ -254,17 +254,17 @@ void plat_funnel_key(int dik, bool down, bool repeat) {
   if (!down) lparam |= 1u << 31;
   uint32_t message = down ? (system_key ? PLAT_WM_SYSKEYDOWN : PLAT_WM_KEYDOWN)
                           : (system_key ? PLAT_WM_SYSKEYUP : PLAT_WM_KEYUP);
-  plat_funnel_message(message, uintptr_t(vk), intptr_t(lparam));
+  funnel_message(message, uintptr_t(vk), intptr_t(lparam));
 }
 
-void plat_funnel_mouse_motion(int32_t dx, int32_t dy) {
+void funnel_mouse_motion(int32_t dx, int32_t dy) {
   // Clamped far beyond any real motion so that the sums cannot overflow.
   const int64_t limit = int64_t(1) << 40;
   // A script line carries at most 1000000 in each direction.
   for (int64_t rx = dx, ry = dy; rx != 0 || ry != 0;) {
     int64_t cx = rx > 1000000 ? 1000000 : rx < -1000000 ? -1000000 : rx;
     int64_t cy = ry > 1000000 ? 1000000 : ry < -1000000 ? -1000000 : ry;
-    plat_record_event("mouse %lld %lld", static_cast<long long>(cx), static_cast<long long>(cy));
+    recorder_event("mouse %lld %lld", static_cast<long long>(cx), static_cast<long long>(cy));
     rx -= cx;
     ry -= cy;
   }
@@ -276,45 +276,45 @@ void plat_funnel_mouse_motion(int32_t dx, int32_t dy) {
   if (MouseDY < -limit) MouseDY = -limit;
 }
 
-void plat_funnel_mouse_button(int index, bool down) {
+void funnel_mouse_button(int index, bool down) {
   if (index < 0 || index >= 4) return;
-  plat_record_event("button %d %s", index + 1, down ? "down" : "up");
+  recorder_event("button %d %s", index + 1, down ? "down" : "up");
   MouseButtons[index] = down ? 0x80 : 0;
 }
 
-void plat_funnel_axis(int index, int32_t raw) {
+void funnel_axis(int index, int32_t raw) {
   if (index < 0 || index >= PLAT_JOY_AXES) return;
   Axes[index] = raw < 0 ? 0 : raw > 65535 ? 65535 : raw;
-  plat_record_event("axis %s %d", AxisNames[index], int(Axes[index]));
+  recorder_event("axis %s %d", AxisNames[index], int(Axes[index]));
 }
 
-void plat_funnel_joy_button(int index, bool down) {
+void funnel_joy_button(int index, bool down) {
   if (index >= 0 && index < 32) JoyButtons[index] = down ? 0x80 : 0;
 }
 
-void plat_funnel_device_arrived() { DeviceChanges++; }
+void funnel_device_arrived() { DeviceChanges++; }
 
-void plat_funnel_device_removed(bool opened) {
+void funnel_device_removed(bool opened) {
   DeviceChanges++;
   if (!opened) return;
-  plat_record_event("unplug");
+  recorder_event("unplug");
   ControllerUnplugged = true;
   for (int32_t& a : Axes) a = AxisCentre;
   memset(JoyButtons, 0, sizeof JoyButtons);
 }
 
-void plat_funnel_scripted_controller_removed() {
+void funnel_scripted_controller_removed() {
   bool opened = false;
   for (const OpenDevice& d : Devices) opened = opened || (d.used && d.kind == KIND_SCRIPTED_CONTROLLER);
-  plat_funnel_device_removed(opened);
+  funnel_device_removed(opened);
 }
 
 uint32_t plat_input_device_changes() {
-  if (Created) plat_funnel_pump();
+  if (Created) funnel_pump();
   return DeviceChanges;
 }
 
-void plat_funnel_focus_lost() {
+void funnel_focus_lost() {
   for (OpenDevice& d : Devices)
     if (d.used && d.acquired) {
       d.acquired = false;

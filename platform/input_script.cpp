@@ -329,13 +329,13 @@ void plat_script_unload() {
   Utc = 0;
 }
 
-bool plat_script_moves_controller() { return MovesController; }
+bool script_moves_controller() { return MovesController; }
 
-bool plat_script_controller_plugged() { return ControllerPlugged; }
+bool script_controller_plugged() { return ControllerPlugged; }
 
 bool plat_script_presses_escape() { return PressesEscape; }
 
-void plat_script_begin_frame() { FrameNumber++; }
+void script_begin_frame() { FrameNumber++; }
 
 static bool due(const ScriptEvent& ev) {
   if (ev.when_kind == WHEN_FRAME) return ev.when <= FrameNumber;
@@ -344,27 +344,27 @@ static bool due(const ScriptEvent& ev) {
 
 static void deliver(const ScriptEvent& ev) {
   switch (ev.type) {
-    case EV_KEYDOWN: plat_funnel_key(ev.a, true, false); break;
-    case EV_KEYUP: plat_funnel_key(ev.a, false, false); break;
-    case EV_VKEY: plat_funnel_vkey(ev.a); break;
-    case EV_CHAR: plat_funnel_message(PLAT_WM_CHAR, uintptr_t(ev.a), 1); break;
-    case EV_AXIS: plat_funnel_axis(ev.a, ev.b); break;
-    case EV_MOUSE: plat_funnel_mouse_motion(ev.a, ev.b); break;
-    case EV_BUTTON: plat_funnel_mouse_button(ev.a, ev.b != 0); break;
-    case EV_CLOSE: plat_funnel_message(PLAT_WM_CLOSE, 0, 0); break;
+    case EV_KEYDOWN: funnel_key(ev.a, true, false); break;
+    case EV_KEYUP: funnel_key(ev.a, false, false); break;
+    case EV_VKEY: funnel_vkey(ev.a); break;
+    case EV_CHAR: funnel_message(PLAT_WM_CHAR, uintptr_t(ev.a), 1); break;
+    case EV_AXIS: funnel_axis(ev.a, ev.b); break;
+    case EV_MOUSE: funnel_mouse_motion(ev.a, ev.b); break;
+    case EV_BUTTON: funnel_mouse_button(ev.a, ev.b != 0); break;
+    case EV_CLOSE: funnel_message(PLAT_WM_CLOSE, 0, 0); break;
     case EV_UNPLUG:
       if (!ControllerPlugged) break;
       ControllerPlugged = false;
-      plat_funnel_scripted_controller_removed();
+      funnel_scripted_controller_removed();
       break;
     case EV_PLUG:
       if (ControllerPlugged) break;
       ControllerPlugged = true;
-      plat_funnel_device_arrived();
+      funnel_device_arrived();
       break;
   }
 }
 
-void plat_script_deliver_due() {
+void script_deliver_due() {
   while (NextEvent < Events.size() && due(Events[NextEvent])) deliver(Events[NextEvent++]);
 }

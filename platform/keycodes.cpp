@@ -73,7 +73,7 @@ static const KeyPair KeyTable[] = {
     {0xDD, 0x5D},                              // Menu
 };
 
-int plat_vk_from_dik(int dik) {
+int vk_from_dik(int dik) {
   for (const KeyPair& k : KeyTable)
     if (k.dik == dik) return k.vk;
   return 0;

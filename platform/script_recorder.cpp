@@ -25,7 +25,7 @@ bool plat_script_record_start(const char* path, char* error, size_t size) {
   return true;
 }
 
-void plat_record_event(const char* format, ...) {
+void recorder_event(const char* format, ...) {
   if (!Recording) return;
   fprintf(Recording, "frame %u ", RecordFrame);
   va_list args;
@@ -35,7 +35,7 @@ void plat_record_event(const char* format, ...) {
   fputc('\n', Recording);
 }
 
-void plat_record_begin_frame() {
+void recorder_begin_frame() {
   if (!Recording) return;
   RecordFrame++;
   fflush(Recording);  // a crash keeps the drive up to the last frame
@@ -47,7 +47,7 @@ void plat_script_record_frame_ms(uint32_t ms) {
 }
 
 void plat_script_record_utc(int64_t utc_ms) {
-  if (Recording) plat_record_event("utc %" PRId64, utc_ms);
+  if (Recording) recorder_event("utc %" PRId64, utc_ms);
 }
 
 void plat_script_record_stop() {

@@ -82,39 +82,39 @@ void plat_window_destroy(PlatWindow window) {
   memset(KeyHeld, 0, sizeof KeyHeld);
 }
 
-void plat_funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  // Key messages of keys come with their keys (plat_funnel_key records
-  // those); virtual-key messages alone through plat_funnel_vkey.
-  if (message == PLAT_WM_CHAR) plat_record_event("char %u", unsigned(wparam & 0xFF));
-  if (message == PLAT_WM_CLOSE) plat_record_event("close");
+void funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  // Key messages of keys come with their keys (funnel_key records
+  // those); virtual-key messages alone through funnel_vkey.
+  if (message == PLAT_WM_CHAR) recorder_event("char %u", unsigned(wparam & 0xFF));
+  if (message == PLAT_WM_CLOSE) recorder_event("close");
   if (Queue.size() >= MaxQueuedMessages) return;
   Queue.push_back(PlatMessage{window_handle(), message, wparam, lparam});
 }
 
-void plat_funnel_vkey(int vk) {
+void funnel_vkey(int vk) {
   if (vk <= 0 || vk > 255) return;
-  plat_record_event("vkey 0x%02X", unsigned(vk));
-  plat_funnel_message(PLAT_WM_KEYDOWN, uintptr_t(vk), 1);
+  recorder_event("vkey 0x%02X", unsigned(vk));
+  funnel_message(PLAT_WM_KEYDOWN, uintptr_t(vk), 1);
 }
 
-void plat_funnel_invalidate() {
+void funnel_invalidate() {
   if (WindowExists && TheWindow.visible) TheWindow.needs_paint = true;
 }
 
-void plat_funnel_pump() {
-  if (plat_window_events_due()) backend_ops().pump_events();
-  plat_script_deliver_due();
+void funnel_pump() {
+  if (window_events_due()) backend_ops().pump_events();
+  script_deliver_due();
 }
 
 static bool paint_due() { return WindowExists && TheWindow.visible && TheWindow.needs_paint; }
 
 bool plat_window_peek_message() {
-  plat_funnel_pump();
+  funnel_pump();
   return !Queue.empty() || paint_due();
 }
 
 bool plat_window_get_message(PlatMessage* out) {
-  if (Queue.empty()) plat_funnel_pump();
+  if (Queue.empty()) funnel_pump();
   if (!Queue.empty()) {
     *out = Queue.front();
     Queue.pop_front();

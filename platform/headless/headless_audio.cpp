@@ -7,7 +7,7 @@
 
 static uint32_t LastMs = 0;
 
-void plat_headless_audio_start(uint32_t now_ms) { LastMs = now_ms; }
+void headless_audio_start(uint32_t now_ms) { LastMs = now_ms; }
 
 static void advance(uint32_t now_ms) {
   uint32_t d = now_ms - LastMs;  // modulo 2^32
@@ -22,6 +22,6 @@ static void advance(uint32_t now_ms) {
   }
 }
 
-void plat_headless_audio_catch_up() {
+void headless_audio_catch_up() {
   if (audio_is_playing()) advance(plat_tick_ms());
 }

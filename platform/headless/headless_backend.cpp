@@ -10,7 +10,7 @@
 namespace {
 
 bool window_create(const char*, int, int, int, int) {
-  plat_headless_window_reset();
+  headless_window_reset();
   return true;
 }
 void window_show() {}
@@ -53,7 +53,7 @@ const PlatBackendOps HeadlessBackendOps = {
     .window_show = window_show,
     .window_show_cursor = window_show_cursor,
     .window_destroy = window_destroy,
-    .window_fill = plat_headless_window_fill,
+    .window_fill = headless_window_fill,
     .pump_events = pump_events,
     .input_create = input_create,
     .input_destroy = input_destroy,
@@ -68,8 +68,8 @@ const PlatBackendOps HeadlessBackendOps = {
     .haptic_autocentre = haptic_autocentre,
     .audio_open = audio_open,
     .audio_close = audio_close,
-    .audio_start = plat_headless_audio_start,
-    .audio_guard_begin = plat_headless_audio_catch_up,
+    .audio_start = headless_audio_start,
+    .audio_guard_begin = headless_audio_catch_up,
     .audio_guard_end = audio_guard_end,
     .gfx = &MemoryGfxBackend,
 };

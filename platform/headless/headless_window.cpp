@@ -3,6 +3,6 @@
 
 static uint32_t LastFill = 0xFFFFFFFFu;
 
-void plat_headless_window_fill(uint32_t colorref) { LastFill = colorref; }
-uint32_t plat_headless_window_last_fill() { return LastFill; }
-void plat_headless_window_reset() { LastFill = 0xFFFFFFFFu; }
+void headless_window_fill(uint32_t colorref) { LastFill = colorref; }
+uint32_t headless_window_last_fill() { return LastFill; }
+void headless_window_reset() { LastFill = 0xFFFFFFFFu; }

@@ -20,7 +20,7 @@ static void fill_stream(void*, Uint8* stream, int len) {
     memset(stream, 0, size_t(len));
 }
 
-bool plat_sdl_audio_open(char* error, size_t size) {
+bool sdl_audio_open(char* error, size_t size) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snprintf(error, size, "%s", SDL_GetError());
     return false;
@@ -44,17 +44,17 @@ bool plat_sdl_audio_open(char* error, size_t size) {
   return true;
 }
 
-void plat_sdl_audio_close() {
+void sdl_audio_close() {
   if (Device == 0) return;
   SDL_CloseAudioDevice(Device);
   Device = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void plat_sdl_audio_lock_device() {
+void sdl_audio_lock_device() {
   if (Device) SDL_LockAudioDevice(Device);
 }
 
-void plat_sdl_audio_unlock_device() {
+void sdl_audio_unlock_device() {
   if (Device) SDL_UnlockAudioDevice(Device);
 }

@@ -45,7 +45,7 @@ static void text_input(const char* text) {
       }
       code = code << 6 | (*p++ & 0x3F);
     }
-    if (valid && (code < 0x80 || (code >= 0xA0 && code <= 0xFF))) plat_funnel_message(PLAT_WM_CHAR, code, 1);
+    if (valid && (code < 0x80 || (code >= 0xA0 && code <= 0xFF))) funnel_message(PLAT_WM_CHAR, code, 1);
   }
 }
 
@@ -64,33 +64,33 @@ static void handle_event(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      int dik = plat_sdl_dik_from_scancode(e.key.keysym.scancode);
+      int dik = sdl_dik_from_scancode(e.key.keysym.scancode);
       bool down = e.type == SDL_KEYDOWN;
-      if (dik) plat_funnel_key(dik, down, e.key.repeat != 0);
+      if (dik) funnel_key(dik, down, e.key.repeat != 0);
       int c = control_char(e.key.keysym.scancode);
-      if (down && c && !(e.key.keysym.mod & KMOD_ALT)) plat_funnel_message(PLAT_WM_CHAR, uintptr_t(c), 1);
+      if (down && c && !(e.key.keysym.mod & KMOD_ALT)) funnel_message(PLAT_WM_CHAR, uintptr_t(c), 1);
       break;
     }
     case SDL_TEXTINPUT: text_input(e.text.text); break;
-    case SDL_MOUSEMOTION: plat_funnel_mouse_motion(e.motion.xrel, e.motion.yrel); break;
+    case SDL_MOUSEMOTION: funnel_mouse_motion(e.motion.xrel, e.motion.yrel); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: plat_funnel_mouse_button(mouse_button_index(e.button.button), e.type == SDL_MOUSEBUTTONDOWN); break;
+    case SDL_MOUSEBUTTONUP: funnel_mouse_button(mouse_button_index(e.button.button), e.type == SDL_MOUSEBUTTONDOWN); break;
     case SDL_JOYAXISMOTION:
-      if (e.jaxis.which == plat_sdl_joystick_instance()) plat_funnel_axis(e.jaxis.axis, int32_t(e.jaxis.value) + 32768);
+      if (e.jaxis.which == sdl_joystick_instance()) funnel_axis(e.jaxis.axis, int32_t(e.jaxis.value) + 32768);
       break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-      if (e.jbutton.which == plat_sdl_joystick_instance()) plat_funnel_joy_button(e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+      if (e.jbutton.which == sdl_joystick_instance()) funnel_joy_button(e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
       break;
-    case SDL_JOYDEVICEADDED: plat_funnel_device_arrived(); break;
-    case SDL_JOYDEVICEREMOVED: plat_funnel_device_removed(e.jdevice.which == plat_sdl_joystick_instance()); break;
-    case SDL_QUIT: plat_funnel_message(PLAT_WM_CLOSE, 0, 0); break;
+    case SDL_JOYDEVICEADDED: funnel_device_arrived(); break;
+    case SDL_JOYDEVICEREMOVED: funnel_device_removed(e.jdevice.which == sdl_joystick_instance()); break;
+    case SDL_QUIT: funnel_message(PLAT_WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: plat_funnel_message(PLAT_WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: funnel_message(PLAT_WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED: plat_funnel_invalidate(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: plat_funnel_focus_lost(); break;
+        case SDL_WINDOWEVENT_EXPOSED: funnel_invalidate(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: funnel_focus_lost(); break;
         default: break;
       }
       break;
@@ -98,7 +98,7 @@ static void handle_event(const SDL_Event& e) {
   }
 }
 
-void plat_sdl_pump_events() {
+void sdl_pump_events() {
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
   SDL_PumpEvents();
   // Only what has arrived by now: events that come in meanwhile wait for the next pump.

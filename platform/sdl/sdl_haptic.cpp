@@ -18,12 +18,12 @@ static int DamperEffect = -1;
 
 static const int16_t FullLevel = 32767;
 
-void plat_sdl_haptic_start() {
+void sdl_haptic_start() {
   if (!Started) Started = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
 }
 
-void plat_sdl_haptic_quit() {
-  plat_sdl_haptic_close();
+void sdl_haptic_quit() {
+  sdl_haptic_close();
   if (Started) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
   Started = false;
 }
@@ -38,7 +38,7 @@ static uint32_t effects_of(unsigned int features) {
   return e;
 }
 
-uint32_t plat_sdl_haptic_effects(SDL_Joystick* joystick) {
+uint32_t sdl_haptic_effects(SDL_Joystick* joystick) {
   if (!Started || !joystick || SDL_JoystickIsHaptic(joystick) != 1) return 0;
   SDL_Haptic* h = SDL_HapticOpenFromJoystick(joystick);
   if (!h) return 0;
@@ -47,9 +47,9 @@ uint32_t plat_sdl_haptic_effects(SDL_Joystick* joystick) {
   return e;
 }
 
-uint32_t plat_sdl_haptic_open(char* error, size_t size) {
-  plat_sdl_haptic_close();
-  SDL_Joystick* joystick = plat_sdl_joystick_handle();
+uint32_t sdl_haptic_open(char* error, size_t size) {
+  sdl_haptic_close();
+  SDL_Joystick* joystick = sdl_joystick_handle();
   if (!Started || !joystick) {
     if (error && size) snprintf(error, size, "%s", Started ? "no game controller is open" : "no haptic system");
     return 0;
@@ -69,7 +69,7 @@ uint32_t plat_sdl_haptic_open(char* error, size_t size) {
   return effects_of(Features);
 }
 
-void plat_sdl_haptic_close() {
+void sdl_haptic_close() {
   if (!Haptic) return;
   SDL_HapticStopAll(Haptic);
   for (int* id : {&ConstantEffect, &SpringEffect, &DamperEffect}) {
@@ -93,7 +93,7 @@ static bool send(int* id, SDL_HapticEffect* effect) {
   return SDL_HapticRunEffect(Haptic, *id, 1) == 0;
 }
 
-bool plat_sdl_haptic_constant(float level, uint32_t length_ms) {
+bool sdl_haptic_constant(float level, uint32_t length_ms) {
   if (!Haptic || !(Features & SDL_HAPTIC_CONSTANT)) return false;
   SDL_HapticEffect effect;
   SDL_memset(&effect, 0, sizeof effect);
@@ -121,7 +121,7 @@ static bool send_condition(int* id, Uint16 type, float coefficient, uint32_t len
   return send(id, &effect);
 }
 
-bool plat_sdl_haptic_spring_damper(float spring, float damper, uint32_t length_ms) {
+bool sdl_haptic_spring_damper(float spring, float damper, uint32_t length_ms) {
   if (!Haptic) return false;
   bool sent = false;
   if (Features & SDL_HAPTIC_SPRING) sent = send_condition(&SpringEffect, SDL_HAPTIC_SPRING, spring, length_ms);
@@ -129,11 +129,11 @@ bool plat_sdl_haptic_spring_damper(float spring, float damper, uint32_t length_m
   return sent;
 }
 
-void plat_sdl_haptic_stop() {
+void sdl_haptic_stop() {
   if (Haptic) SDL_HapticStopAll(Haptic);
 }
 
-bool plat_sdl_haptic_autocentre(int percent) {
+bool sdl_haptic_autocentre(int percent) {
   if (!Haptic || !(Features & SDL_HAPTIC_AUTOCENTER)) return false;
   return SDL_HapticSetAutocenter(Haptic, percent) == 0;
 }

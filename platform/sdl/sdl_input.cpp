@@ -16,20 +16,20 @@ static const uint8_t IdentityTag[4] = {'d', 't', 'i', 'n'};
 static bool Started = false;
 static SDL_Joystick* Joystick = nullptr;
 
-bool plat_sdl_input_create(char* error_name, size_t size) {
-  plat_sdl_set_hints();
+bool sdl_input_create(char* error_name, size_t size) {
+  sdl_set_hints();
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
     if (error_name && size) snprintf(error_name, size, "%s", SDL_GetError());
     return false;
   }
   Started = true;
-  plat_sdl_haptic_start();
+  sdl_haptic_start();
   return true;
 }
 
-void plat_sdl_input_destroy() {
-  plat_sdl_close_joystick();
-  plat_sdl_haptic_quit();
+void sdl_input_destroy() {
+  sdl_close_joystick();
+  sdl_haptic_quit();
   if (Started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   Started = false;
 }
@@ -44,7 +44,7 @@ static uint32_t device_type(SDL_JoystickType type) {
   }
 }
 
-int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
+int sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
   if (!Started) return 0;
   int n = 0;
   int count = SDL_NumJoysticks();
@@ -62,7 +62,7 @@ int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
     // The axis count needs the device open for a moment.
     SDL_Joystick* probe = SDL_JoystickOpen(i);
     d->axis_count = probe ? SDL_JoystickNumAxes(probe) : 0;
-    d->haptic_effects = plat_sdl_haptic_effects(probe);
+    d->haptic_effects = sdl_haptic_effects(probe);
     if (probe) SDL_JoystickClose(probe);
     const char* name = SDL_JoystickNameForIndex(i);
     snprintf(d->product_name, sizeof d->product_name, "%s", name ? name : "");
@@ -71,7 +71,7 @@ int plat_sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
   return n;
 }
 
-bool plat_sdl_open_joystick(const uint8_t instance_guid[16]) {
+bool sdl_open_joystick(const uint8_t instance_guid[16]) {
   if (!Started || Joystick) return false;
   SDL_JoystickID id;
   memcpy(&id, instance_guid + 4, 4);
@@ -82,21 +82,21 @@ bool plat_sdl_open_joystick(const uint8_t instance_guid[16]) {
     if (!Joystick) return false;
     // The state until the first events: where the axes and buttons stand now.
     int axes = SDL_JoystickNumAxes(Joystick);
-    for (int a = 0; a < axes && a < PLAT_JOY_AXES; a++) plat_funnel_axis(a, int32_t(SDL_JoystickGetAxis(Joystick, a)) + 32768);
+    for (int a = 0; a < axes && a < PLAT_JOY_AXES; a++) funnel_axis(a, int32_t(SDL_JoystickGetAxis(Joystick, a)) + 32768);
     int buttons = SDL_JoystickNumButtons(Joystick);
-    for (int b = 0; b < buttons && b < 32; b++) plat_funnel_joy_button(b, SDL_JoystickGetButton(Joystick, b) != 0);
+    for (int b = 0; b < buttons && b < 32; b++) funnel_joy_button(b, SDL_JoystickGetButton(Joystick, b) != 0);
     return true;
   }
   return false;
 }
 
-void plat_sdl_close_joystick() {
+void sdl_close_joystick() {
   // Its force feedback first: closed after the joystick, SDL may lose it.
-  plat_sdl_haptic_close();
+  sdl_haptic_close();
   if (Joystick) SDL_JoystickClose(Joystick);
   Joystick = nullptr;
 }
 
-SDL_Joystick* plat_sdl_joystick_handle() { return Joystick; }
+SDL_Joystick* sdl_joystick_handle() { return Joystick; }
 
-int32_t plat_sdl_joystick_instance() { return Joystick ? SDL_JoystickInstanceID(Joystick) : -1; }
+int32_t sdl_joystick_instance() { return Joystick ? SDL_JoystickInstanceID(Joystick) : -1; }

@@ -44,7 +44,7 @@ static const ScanPair ScanTable[] = {
     {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_RGUI, 0xDC},
 };
 
-int plat_sdl_dik_from_scancode(int scancode) {
+int sdl_dik_from_scancode(int scancode) {
   for (const ScanPair& p : ScanTable)
     if (p.scancode == scancode) return p.dik;
   return 0;

@@ -11,7 +11,7 @@
 
 static SDL_Window* Window = nullptr;
 
-void plat_sdl_set_hints() {
+void sdl_set_hints() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -19,8 +19,8 @@ void plat_sdl_set_hints() {
 
 SDL_Window* sdl_window_handle() { return Window; }
 
-bool plat_sdl_window_create(const char* title, int x, int y, int width, int height) {
-  plat_sdl_set_hints();
+bool sdl_window_create(const char* title, int x, int y, int width, int height) {
+  sdl_set_hints();
   // Failures print nothing: the program does not verify window creation.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   Window = SDL_CreateWindow(title, x, y, width, height,
@@ -34,17 +34,17 @@ bool plat_sdl_window_create(const char* title, int x, int y, int width, int heig
 
 // Shown and raised: the window manager gives it the focus, as a newly shown
 // window gets it on Windows.
-void plat_sdl_window_show() {
+void sdl_window_show() {
   if (!Window) return;
   SDL_ShowWindow(Window);
   SDL_RaiseWindow(Window);
 }
 
-void plat_sdl_show_cursor(bool show) {
+void sdl_show_cursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void plat_sdl_window_destroy() {
+void sdl_window_destroy() {
   if (!Window) return;
 #if defined(__SANITIZE_ADDRESS__)
   // The window and the video take the OpenGL driver out of memory, whose own
@@ -56,7 +56,7 @@ void plat_sdl_window_destroy() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void plat_sdl_window_fill(uint8_t red, uint8_t green, uint8_t blue) {
+void sdl_window_fill(uint8_t red, uint8_t green, uint8_t blue) {
   if (!Window) return;
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (!surface) return;

@@ -44,7 +44,7 @@ TEST(WindowProc, CloseAndOtherMessagesLeaveTheKeyStateAlone) {
 
 TEST(WindowProc, AShownWindowIsPaintedOnceInTheBackgroundColour) {
   ScriptedInput in("");  // creates, shows and drains
-  EXPECT_EQ(plat_headless_window_last_fill(), 0x202040u);
+  EXPECT_EQ(headless_window_last_fill(), 0x202040u);
   EXPECT_FALSE(pump_one_message());  // painted: no further paint message
 }
 

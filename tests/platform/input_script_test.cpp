@@ -159,7 +159,7 @@ TEST(InputScript, RecordedFrameTimesClockAndControllerLoad) {
                                     "s.txt", error, sizeof error))
       << error;
   EXPECT_TRUE(plat_script_has_frame_times());
-  EXPECT_TRUE(plat_script_moves_controller());
+  EXPECT_TRUE(script_moves_controller());
   int64_t utc = 0;
   ASSERT_TRUE(plat_script_utc(&utc));
   EXPECT_EQ(utc, 1797202867331);
