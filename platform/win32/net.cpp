@@ -60,6 +60,16 @@ uint64_t monotonic_ms() { return GetTickCount64(); }
 
 SOCKET handle(PlatSocket s) { return SOCKET(unsigned(s)); }
 
+// An IPv4 address (network order) and port as a socket address.
+sockaddr_in ipv4_endpoint(u_long address, int port) {
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = address;
+  return a;
+}
+
 size_t pending(const SendQueue& q) { return q.bytes.size() - q.offset; }
 
 bool set_blocking(SOCKET s, bool blocking) {
@@ -188,11 +198,7 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
   set_blocking(s, false);
   int buffer = SendBufferBytes;
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
-  sockaddr_in peer;
-  memset(&peer, 0, sizeof peer);
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(uint16_t(port));
-  peer.sin_addr.s_addr = address;
+  sockaddr_in peer = ipv4_endpoint(address, port);
   if (connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
     int e = WSAGetLastError();
     if (e != WSAEWOULDBLOCK) {
@@ -324,11 +330,7 @@ PlatSocket plat_net_listen(const char* ip, int port, int* bound_port) {
   // No SO_REUSEADDR: on Windows it would let a second program take the port.
   BOOL exclusive = TRUE;
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-  sockaddr_in self;
-  memset(&self, 0, sizeof self);
-  self.sin_family = AF_INET;
-  self.sin_port = htons(uint16_t(port));
-  self.sin_addr.s_addr = address;
+  sockaddr_in self = ipv4_endpoint(address, port);
   int len = sizeof self;
   if (bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 || listen(s, 1) != 0 ||
       getsockname(s, reinterpret_cast<sockaddr*>(&self), &len) != 0) {
