@@ -18,7 +18,7 @@ static const double UnitsToMetres = 0.1;
 // Settings block: one "key,value" line each, in the units of the drive log.
 static void write_settings(FILE* out) {
   fprintf(out, "key,value\n");
-  fprintf(out, "scenario,%s\n", ScenarioName);
+  fprintf(out, "scenario,%s\n", World.scenario_name);
   fprintf(out, "track_length_m,%.2f\n", TrackLength * UnitsToMetres);
   // The lap of a closed track includes the closing segment from the last
   // point back to the first: distances wrap by it (TrackLength on an open road).
@@ -38,10 +38,10 @@ static void write_settings(FILE* out) {
 static void write_signs(FILE* out) {
   fprintf(out, "sign,object,type,lane,distance_m,lateral_m,view_dist_m,sichtbar\n");
   int number = 0;
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    const PlacedObject& o = PlacedObjects[j];
-    if (o.type < 0 || o.type >= ObjectTypeCount) continue;
-    const ObjectType& t = ObjectTypes[o.type];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    const PlacedObject& o = World.placed_objects[j];
+    if (o.type < 0 || o.type >= World.object_type_count) continue;
+    const ObjectType& t = World.object_types[o.type];
     if (t.SchildSpur == 0) continue;
     TrackCursor cursor = {};
     cursor.index = o.track_index;

@@ -163,7 +163,7 @@ bool init_graphics(int32_t xres, int32_t yres) {
   plat_gfx_set_viewport(0, 0, Xres, Yres, 0.0f, 1.0f);
 
   set_default_camera();
-  forget_world_vertex_buffers();
+  forget_ground_vertex_buffers();
 
   report_memory_usage();
   debug_print("Loading Std-Textures...\n");

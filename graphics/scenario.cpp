@@ -28,8 +28,6 @@
 // The start view of the level file in hand; the track file falls back on it.
 static StartView LevelStart = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
-static const uint32_t DesertSky = 0xC06830;  // orange
-static const uint32_t NormalSky = 0x405080;
 // Bytes to megabytes (2^-20).
 static const double BytesToMb = 1.0 / 1048576.0;
 
@@ -87,9 +85,9 @@ static bool read_quad_file(const char* path) {
 
 bool load_scenario(const char* name, int32_t track_index) {
   if (!name) return false;
-  DesertFlag = strcasecmp(name, "nevada") == 0;
-  SkyColour = DesertFlag ? DesertSky : NormalSky;
-  std::snprintf(ScenarioName, sizeof ScenarioName, "%s", name);
+  World.desert_flag = strcasecmp(name, "nevada") == 0;
+  World.sky_colour = World.desert_flag ? DesertSky : NormalSky;
+  std::snprintf(World.scenario_name, sizeof World.scenario_name, "%s", name);
 
   char lvl[256], path[256];
   // A scenario that is not there is said once, by its folder, instead of by
@@ -106,7 +104,7 @@ bool load_scenario(const char* name, int32_t track_index) {
 
   debug_print("Loading clouds & Shadowmap...\n");
   if (scenario_path(path, "Scenarios\\%s\\Extra\\clouds1.tga", name)) {
-    CloudTexture = load_texture_or_warn(path, nullptr, false, nullptr);
+    World.cloud_texture = load_texture_or_warn(path, nullptr, false, nullptr);
   }
   if (!scenario_path(path, "Scenarios\\%s\\Extra\\ShdwMap.smp", name)) return false;
   // The shadow map is optional: a damaged one (short, fewer than 2 x 2
@@ -118,7 +116,7 @@ bool load_scenario(const char* name, int32_t track_index) {
   set_camera(LevelStart.pos, LevelStart.orient);
   std::memcpy(SunDir, sun, sizeof sun);
   for (int i = 0; i < EnvCubeCount; i++)
-    build_environment_cube(EnvCubes[i], SunDir[0], SunDir[1], SunDir[2], i, ScenarioName);
+    build_environment_cube(EnvCubes[i], SunDir[0], SunDir[1], SunDir[2], i, World.scenario_name);
 
   report_memory_usage();
   debug_print(" Trackdata...\n");

@@ -51,7 +51,7 @@ static bool read_vertex_group(BinaryReader* r, int g, int32_t count) {
     plat_release_vertex_buffer(vb);
     return false;
   }
-  WorldVertexBuffers[g] = vb;
+  World.ground_vertex_buffers[g] = vb;
   return true;
 }
 
@@ -76,7 +76,7 @@ bool read_vertex_file(const char* path) {
     if (counts[g] <= 0) continue;
     total += counts[g];
     ok = read_vertex_group(&r, g, counts[g]);
-    group_refused[g] = ok && !WorldVertexBuffers[g];
+    group_refused[g] = ok && !World.ground_vertex_buffers[g];
   }
   reader_close(&r);
   if (!ok) {
@@ -111,11 +111,13 @@ bool read_index_file(const char* path) {
   // The device must take the index list: a world without it cannot be drawn.
   if (n > 0) {
     uint32_t bytes = uint32_t(n) * 2;
-    WorldIndexBuffer = plat_create_index_buffer(bytes, PLAT_BUFFER_DYNAMIC);
-    void* dst = WorldIndexBuffer ? plat_lock_index_buffer(WorldIndexBuffer, 0, bytes, PLAT_LOCK_NORMAL) : nullptr;
+    World.ground_index_buffer = plat_create_index_buffer(bytes, PLAT_BUFFER_DYNAMIC);
+    void* dst = World.ground_index_buffer
+                    ? plat_lock_index_buffer(World.ground_index_buffer, 0, bytes, PLAT_LOCK_NORMAL)
+                    : nullptr;
     if (!dst) return false;
     std::memcpy(dst, indices, bytes);
-    plat_unlock_index_buffer(WorldIndexBuffer);
+    plat_unlock_index_buffer(World.ground_index_buffer);
   }
   debug_printf(" Num Polys: %i\n", n / 3);
   return true;
@@ -135,8 +137,8 @@ bool add_world_indices(const uint16_t* extra, uint32_t count) {
   if (own > 0) std::memcpy(dst, Ground.world_indices, size_t(own) * 2);
   std::memcpy(dst + size_t(own) * 2, extra, size_t(count) * 2);
   plat_unlock_index_buffer(buffer);
-  plat_release_index_buffer(WorldIndexBuffer);
-  WorldIndexBuffer = buffer;
+  plat_release_index_buffer(World.ground_index_buffer);
+  World.ground_index_buffer = buffer;
   return true;
 }
 

@@ -21,14 +21,14 @@ static const uint32_t LitBillboardColour = 0x00404040;
 
 bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count) {
   for (int32_t i = 0; i < count; i++) {
-    ObjectType& t = ObjectTypes[i];
+    ObjectType& t = World.object_types[i];
     std::memcpy(t.name, names[i], sizeof t.name);
     t.name[sizeof t.name - 1] = '\0';
     t.mesh = -1;
     char path[256], folder[256], objects[256], file[40];
-    if (scenario_path(path, "Scenarios\\%s\\Objects\\%s.mox", ScenarioName, t.name) &&
-        scenario_path(folder, "Scenarios\\%s\\Objects\\Textures", ScenarioName) &&
-        scenario_path(objects, "Scenarios\\%s\\Objects", ScenarioName)) {
+    if (scenario_path(path, "Scenarios\\%s\\Objects\\%s.mox", World.scenario_name, t.name) &&
+        scenario_path(folder, "Scenarios\\%s\\Objects\\Textures", World.scenario_name) &&
+        scenario_path(objects, "Scenarios\\%s\\Objects", World.scenario_name)) {
       snprintf(file, sizeof file, "%s.mox", t.name);
       // A name that leaves the working directory is a missing mesh.
       if (plat_data_name_inside(objects, file))
@@ -38,11 +38,11 @@ bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count) 
     }
     t.SchildSpur = 0;
     t.Sichtbar = 1;
-    ObjectTypeCount = i + 1;
+    World.object_type_count = i + 1;
   }
   uint8_t kinds[ObjectTypeLimit * 2];
   if (!reader_read(r, kinds, size_t(count) * 2)) return false;
-  for (int32_t i = 0; i < count; i++) ObjectTypes[i].kind = get_i16(kinds + 2 * i);
+  for (int32_t i = 0; i < count; i++) World.object_types[i].kind = get_i16(kinds + 2 * i);
   return true;
 }
 
@@ -51,8 +51,8 @@ bool load_object_types(BinaryReader* r, const char (*names)[32], int32_t count) 
 // a backslash) is never taken apart as a data path.
 void read_sign_settings() {
   const char* ini = "SchildTypen.ini";
-  for (int32_t i = 0; i < ObjectTypeCount; i++) {
-    ObjectType& t = ObjectTypes[i];
+  for (int32_t i = 0; i < World.object_type_count; i++) {
+    ObjectType& t = World.object_types[i];
     t.SchildSpur = int16_t(plat_ini_get_int("SchildSpur", t.name, 0, ini));
     t.Sichtbar = int16_t(plat_ini_get_int("Sichtbar", t.name, 1, ini));
   }
@@ -60,8 +60,8 @@ void read_sign_settings() {
 
 void place_objects_on_track() {
   int32_t hint = 1;
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    PlacedObject& o = PlacedObjects[j];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    PlacedObject& o = World.placed_objects[j];
     int32_t i = track_index_at(o.track_dist, hint);
     hint = i;
     o.track_index = i;
@@ -76,7 +76,7 @@ void place_objects_on_track() {
 
 // The mesh of a placed object that is merged as a billboard, or null.
 static Mesh* billboard_mesh(const PlacedObject& o) {
-  const ObjectType& t = ObjectTypes[o.type];
+  const ObjectType& t = World.object_types[o.type];
   if (t.kind != BillboardKind || t.mesh < 0) return nullptr;
   return mesh_at(t.mesh);
 }
@@ -124,10 +124,10 @@ static void append_billboard(const PlacedObject& o, Mesh* m, const BillboardRang
 
 bool merge_billboards() {
   int64_t tris = 0, verts = 0;
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    BillboardRange& range = BillboardRanges[j];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    BillboardRange& range = World.billboard_ranges[j];
     range = BillboardRange{nullptr, -1, 0, 0, 0};
-    Mesh* m = billboard_mesh(PlacedObjects[j]);
+    Mesh* m = billboard_mesh(World.placed_objects[j]);
     if (!m) continue;
     range.texture = m->material_count > 0 ? m->materials[0].tex[0].texture : nullptr;
     range.first_tri = int32_t(tris);
@@ -142,31 +142,34 @@ bool merge_billboards() {
   if (verts == 0) return true;
 
   uint32_t index_bytes = uint32_t(tris * 6), vertex_bytes = uint32_t(verts * int64_t(sizeof(BillboardVertex)));
-  BillboardIndexBuffer = plat_create_index_buffer(index_bytes, PLAT_BUFFER_STATIC);
-  uint16_t* indices = BillboardIndexBuffer ? static_cast<uint16_t*>(plat_lock_index_buffer(
-                                                   BillboardIndexBuffer, 0, index_bytes, PLAT_LOCK_NORMAL))
-                                             : nullptr;
+  World.billboard_index_buffer = plat_create_index_buffer(index_bytes, PLAT_BUFFER_STATIC);
+  uint16_t* indices = World.billboard_index_buffer
+                          ? static_cast<uint16_t*>(
+                                plat_lock_index_buffer(World.billboard_index_buffer, 0, index_bytes, PLAT_LOCK_NORMAL))
+                          : nullptr;
   if (!indices) return false;
-  BillboardVertexBuffer = plat_create_vertex_buffer(vertex_bytes, PLAT_BUFFER_STATIC);
-  BillboardVertex* vertices = BillboardVertexBuffer ? static_cast<BillboardVertex*>(plat_lock_vertex_buffer(
-                                                            BillboardVertexBuffer, 0, vertex_bytes, PLAT_LOCK_NORMAL))
-                                                      : nullptr;
+  World.billboard_vertex_buffer = plat_create_vertex_buffer(vertex_bytes, PLAT_BUFFER_STATIC);
+  BillboardVertex* vertices = World.billboard_vertex_buffer
+                                  ? static_cast<BillboardVertex*>(plat_lock_vertex_buffer(
+                                        World.billboard_vertex_buffer, 0, vertex_bytes, PLAT_LOCK_NORMAL))
+                                  : nullptr;
   if (!vertices) {
     // Without the merged vertex buffer there are no billboards to draw: the
     // merge stops, the scenario loads on, and no range points into buffers.
-    plat_unlock_index_buffer(BillboardIndexBuffer);
-    plat_release_index_buffer(BillboardIndexBuffer);
-    BillboardIndexBuffer = nullptr;
-    plat_release_vertex_buffer(BillboardVertexBuffer);
-    BillboardVertexBuffer = nullptr;
-    for (int32_t j = 0; j < PlacedObjectCount; j++) BillboardRanges[j] = BillboardRange{nullptr, -1, 0, 0, 0};
+    plat_unlock_index_buffer(World.billboard_index_buffer);
+    plat_release_index_buffer(World.billboard_index_buffer);
+    World.billboard_index_buffer = nullptr;
+    plat_release_vertex_buffer(World.billboard_vertex_buffer);
+    World.billboard_vertex_buffer = nullptr;
+    for (int32_t j = 0; j < World.placed_object_count; j++)
+      World.billboard_ranges[j] = BillboardRange{nullptr, -1, 0, 0, 0};
     return true;
   }
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    Mesh* m = billboard_mesh(PlacedObjects[j]);
-    if (m) append_billboard(PlacedObjects[j], m, BillboardRanges[j], vertices, indices);
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    Mesh* m = billboard_mesh(World.placed_objects[j]);
+    if (m) append_billboard(World.placed_objects[j], m, World.billboard_ranges[j], vertices, indices);
   }
-  plat_unlock_vertex_buffer(BillboardVertexBuffer);
-  plat_unlock_index_buffer(BillboardIndexBuffer);
+  plat_unlock_vertex_buffer(World.billboard_vertex_buffer);
+  plat_unlock_index_buffer(World.billboard_index_buffer);
   return true;
 }

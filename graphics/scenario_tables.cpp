@@ -77,7 +77,7 @@ static void decode_placed_object(const uint8_t* b, PlacedObject* o) {
 
 static bool placed_objects_valid(const QadHeader& h) {
   for (int32_t j = 0; j < h.placed_object_total; j++) {
-    if (PlacedObjects[j].type < 0 || PlacedObjects[j].type >= h.object_type_total) return false;
+    if (World.placed_objects[j].type < 0 || World.placed_objects[j].type >= h.object_type_total) return false;
   }
   return true;
 }
@@ -87,34 +87,34 @@ bool read_world_tables(BinaryReader* r, const QadHeader& h) {
   uint8_t b[PlacedRecordSize];
   for (int32_t j = 0; j < h.placed_object_total; j++) {
     if (!reader_read(r, b, PlacedRecordSize)) return false;
-    decode_placed_object(b, &PlacedObjects[j]);
+    decode_placed_object(b, &World.placed_objects[j]);
   }
-  PlacedObjectCount = h.placed_object_total;
+  World.placed_object_count = h.placed_object_total;
   return ground_tables_valid(h.placed_object_total) && placed_objects_valid(h);
 }
 
 // A texture that fails to load maps to slot 0; the following ones take the
 // next free slots, so slots and numbers in the file differ from there on.
 void load_world_textures(const char (*names)[32], int32_t count, int16_t* mapping) {
-  for (int32_t i = 0; i < count; i++) ScenarioTextures[i] = nullptr;
+  for (int32_t i = 0; i < count; i++) World.textures[i] = nullptr;
   for (int32_t i = 0; i < count; i++) {
     char path[256], folder[256], file[40];
     PlatTexture* t = nullptr;
-    if (scenario_path(path, "Scenarios\\%s\\Textures\\%s.tga", ScenarioName, names[i]) &&
-        scenario_path(folder, "Scenarios\\%s\\Textures", ScenarioName)) {
+    if (scenario_path(path, "Scenarios\\%s\\Textures\\%s.tga", World.scenario_name, names[i]) &&
+        scenario_path(folder, "Scenarios\\%s\\Textures", World.scenario_name)) {
       snprintf(file, sizeof file, "%s.tga", names[i]);
       // A name that leaves the working directory is a missing texture.
       if (plat_data_name_inside(folder, file)) {
-        uint32_t colour = Ground.texture_average_colour[ScenarioTextureCount];
+        uint32_t colour = Ground.texture_average_colour[World.texture_count];
         t = load_texture_or_warn(path, nullptr, true, &colour);
-        set_texture_average_colour(ScenarioTextureCount, colour);
+        set_texture_average_colour(World.texture_count, colour);
       } else {
         debug_printf(" Loading \"%s\" failed !\n", path);
       }
     }
     if (t) {
-      mapping[i] = int16_t(ScenarioTextureCount);
-      ScenarioTextures[ScenarioTextureCount++] = t;
+      mapping[i] = int16_t(World.texture_count);
+      World.textures[World.texture_count++] = t;
     } else {
       mapping[i] = 0;
     }

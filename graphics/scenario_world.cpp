@@ -1,5 +1,5 @@
-// The loaded world's own tables: their one definition, allocation and
-// release.
+// The loaded world's own tables: the one definition of their record, its
+// allocation and its release.
 #include "graphics/scenario_world.h"
 
 #include "graphics/mesh.h"
@@ -7,24 +7,7 @@
 
 #include <cstdlib>
 
-PlatVertexBuffer* WorldVertexBuffers[VertexGroupLimit];
-PlatIndexBuffer* WorldIndexBuffer = nullptr;
-
-PlatTexture* ScenarioTextures[ScenarioTextureLimit];
-int32_t ScenarioTextureCount = 0;
-
-ObjectType* ObjectTypes = nullptr;
-int32_t ObjectTypeCount = 0;
-PlacedObject* PlacedObjects = nullptr;
-int32_t PlacedObjectCount = 0;
-BillboardRange* BillboardRanges = nullptr;
-PlatVertexBuffer* BillboardVertexBuffer = nullptr;
-PlatIndexBuffer* BillboardIndexBuffer = nullptr;
-
-char ScenarioName[256] = "";
-bool DesertFlag = false;
-uint32_t SkyColour = 0x405080;
-PlatTexture* CloudTexture = nullptr;
+WorldTables World;
 
 // calloc of count entries into *table; count 0 leaves it null. False when
 // memory runs out.
@@ -37,37 +20,24 @@ static bool allocate(T** table, int64_t count) {
 }
 
 bool allocate_scenario_tables(int32_t object_type_total, int32_t placed_object_total) {
-  return allocate(&ObjectTypes, object_type_total) && allocate(&PlacedObjects, placed_object_total) &&
-         allocate(&BillboardRanges, placed_object_total);
+  return allocate(&World.object_types, object_type_total) && allocate(&World.placed_objects, placed_object_total) &&
+         allocate(&World.billboard_ranges, placed_object_total);
 }
 
 void release_scenario_tables() {
-  for (int32_t i = 0; i < ScenarioTextureCount; i++) release_texture(&ScenarioTextures[i]);
-  ScenarioTextureCount = 0;
-  for (int32_t i = 0; i < ObjectTypeCount; i++) free_mesh(ObjectTypes[i].mesh);
-  ObjectTypeCount = 0;
-
-  free(BillboardRanges);
-  BillboardRanges = nullptr;
-  free(PlacedObjects);
-  PlacedObjects = nullptr;
-  PlacedObjectCount = 0;
-  free(ObjectTypes);
-  ObjectTypes = nullptr;
-
-  plat_release_index_buffer(WorldIndexBuffer);
-  WorldIndexBuffer = nullptr;
-  plat_release_vertex_buffer(BillboardVertexBuffer);
-  BillboardVertexBuffer = nullptr;
-  plat_release_index_buffer(BillboardIndexBuffer);
-  BillboardIndexBuffer = nullptr;
-  for (PlatVertexBuffer*& b : WorldVertexBuffers) {
-    plat_release_vertex_buffer(b);
-    b = nullptr;
-  }
-  release_texture(&CloudTexture);
+  for (int32_t i = 0; i < World.texture_count; i++) release_texture(&World.textures[i]);
+  for (int32_t i = 0; i < World.object_type_count; i++) free_mesh(World.object_types[i].mesh);
+  free(World.billboard_ranges);
+  free(World.placed_objects);
+  free(World.object_types);
+  plat_release_index_buffer(World.ground_index_buffer);
+  plat_release_vertex_buffer(World.billboard_vertex_buffer);
+  plat_release_index_buffer(World.billboard_index_buffer);
+  for (PlatVertexBuffer* b : World.ground_vertex_buffers) plat_release_vertex_buffer(b);
+  release_texture(&World.cloud_texture);
+  World = WorldTables{};
 }
 
-void forget_world_vertex_buffers() {
-  for (PlatVertexBuffer*& b : WorldVertexBuffers) b = nullptr;
+void forget_ground_vertex_buffers() {
+  for (PlatVertexBuffer*& b : World.ground_vertex_buffers) b = nullptr;
 }

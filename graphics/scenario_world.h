@@ -1,10 +1,11 @@
-// The loaded world's own tables: the device's vertex and index buffers of
-// the ground, the scenario textures, object types, placed objects, merged
-// billboards, sky colour and cloud texture. The ground tables themselves
-// (grid cells, quads, vertex-group copies, indices, normals, surface types)
-// are track/ground.h's. This file's .cpp defines, allocates and releases
-// every table; the scenario loader's stages fill them, the renderer and the
-// tools only read them. World units are 0.1 m; y points up.
+// The loaded world's own tables, in one record (World): the device's vertex
+// and index buffers of the ground, the scenario textures, object types,
+// placed objects, merged billboards, scenario name, sky colour and cloud
+// texture. The ground tables themselves (grid cells, quads, vertex-group
+// copies, indices, normals, surface types, the textures' average colours) are
+// track/ground.h's. This file's .cpp defines, allocates and releases the
+// record; the scenario loader's stages fill it, the renderer and the tools
+// only read it. World units are 0.1 m; y points up.
 #pragma once
 #include <cstdint>
 
@@ -55,37 +56,47 @@ struct BillboardRange {
   int32_t vertex_count;
 };
 
-// Grid, quads and geometry: track/ground.h. The device's vertex buffer of
-// each vertex group (null for an empty group or one the device refused) and
-// its copy of the index list:
-extern PlatVertexBuffer* WorldVertexBuffers[VertexGroupLimit];
-extern PlatIndexBuffer* WorldIndexBuffer;
+// The sky colours (0x00RRGGBB): the desert scenario's orange, every other
+// scenario's blue.
+const uint32_t DesertSky = 0xC06830;
+const uint32_t NormalSky = 0x405080;
 
-// Textures by texture_slot and their average colours (0x00RRGGBB).
-extern PlatTexture* ScenarioTextures[ScenarioTextureLimit];
-extern int32_t ScenarioTextureCount;
+struct WorldTables {
+  // Grid, quads and geometry: track/ground.h. The device's vertex buffer of
+  // each vertex group (null for an empty group or one the device refused)
+  // and its copy of the index list:
+  PlatVertexBuffer* ground_vertex_buffers[VertexGroupLimit];
+  PlatIndexBuffer* ground_index_buffer;
 
-// Object types, placed objects and the merged billboards.
-extern ObjectType* ObjectTypes;
-extern int32_t ObjectTypeCount;
-extern PlacedObject* PlacedObjects;
-extern int32_t PlacedObjectCount;
-extern BillboardRange* BillboardRanges;  // one per placed object
-extern PlatVertexBuffer* BillboardVertexBuffer;
-extern PlatIndexBuffer* BillboardIndexBuffer;
+  // Textures by texture_slot (their average colours: Ground).
+  PlatTexture* textures[ScenarioTextureLimit];
+  int32_t texture_count;
 
-// Scenario name, sky and clouds.
-extern char ScenarioName[256];
-extern bool DesertFlag;       // the desert scenario "NEVADA"
-extern uint32_t SkyColour;    // 0x00RRGGBB
-extern PlatTexture* CloudTexture;
+  // Object types, placed objects and the merged billboards.
+  ObjectType* object_types;
+  int32_t object_type_count;
+  PlacedObject* placed_objects;
+  int32_t placed_object_count;
+  BillboardRange* billboard_ranges;  // one per placed object
+  PlatVertexBuffer* billboard_vertex_buffer;
+  PlatIndexBuffer* billboard_index_buffer;
+
+  // Scenario name, sky and clouds.
+  char scenario_name[256];
+  bool desert_flag;                 // the desert scenario "NEVADA"
+  uint32_t sky_colour = NormalSky;  // 0x00RRGGBB
+  PlatTexture* cloud_texture;
+};
+// The loaded world's own tables; read-only outside the scenario loader.
+extern WorldTables World;
 
 // Allocates the object types and the placed objects with their billboard
 // ranges (zeroed; a count of 0 leaves a table null); false when memory runs
-// out.
+// out (what was allocated stays until release_scenario_tables).
 bool allocate_scenario_tables(int32_t object_type_total, int32_t placed_object_total);
-// Releases every table above (textures, meshes of the object types, device
-// buffers, memory) and empties it; safe on a partial load.
+// Releases every table of World (textures, meshes of the object types,
+// device buffers, memory) and returns the whole record to its start-up state
+// (zero, the normal sky); safe on a partial load.
 void release_scenario_tables();
 // Forgets the ground's vertex buffers without releasing them (a new device).
-void forget_world_vertex_buffers();
+void forget_ground_vertex_buffers();

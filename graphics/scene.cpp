@@ -182,7 +182,7 @@ static void set_stage_sampling(int32_t stage, bool clamp_linear) {
 
 static void set_fog(bool on) {
   plat_gfx_set_render_state(PLAT_RS_FOG, on ? 1 : 0);
-  plat_gfx_set_render_state(PLAT_RS_FOG_COLOUR, SkyColour & 0xFFFFFF);
+  plat_gfx_set_render_state(PLAT_RS_FOG_COLOUR, World.sky_colour & 0xFFFFFF);
   plat_gfx_set_render_state(PLAT_RS_RANGE_FOG, 0);
   plat_gfx_set_render_state_f(PLAT_RSF_FOG_DENSITY, FogDensity);
 }
@@ -217,7 +217,7 @@ static void set_ground_state() {
   plat_gfx_set_texture(0, EnvCubes[0]);
   set_stage_sampling(0, true);
   for (int32_t s = 1; s <= 3; s++) set_stage_sampling(s, false);
-  plat_gfx_set_indices(WorldIndexBuffer, 0);
+  plat_gfx_set_indices(World.ground_index_buffer, 0);
 }
 
 // The ground pass's caches; a texture pointer or constant id of -1 / a type
@@ -242,7 +242,7 @@ static void cache_texture(GroundCache& c, int32_t stage, PlatTexture* t) {
 
 static PlatTexture* layer_texture(const Quad& q, int32_t layer) {
   int32_t slot = q.texture[layer];
-  return slot >= 0 && slot < ScenarioTextureCount ? ScenarioTextures[slot] : nullptr;
+  return slot >= 0 && slot < World.texture_count ? World.textures[slot] : nullptr;
 }
 
 // Layer constants (two registers) into block b (registers 1 + 2b, 2 + 2b).
@@ -361,7 +361,7 @@ static void ground_pass() {
       if (type != c.type) set_up_type(c, type);
       int32_t slot = q.vertex_slot;
       if (slot != c.vertex_slot && slot >= 0 && slot < VertexGroupLimit) {
-        plat_gfx_set_stream_source(WorldVertexBuffers[slot], sizeof(MyVtxStructE));
+        plat_gfx_set_stream_source(World.ground_vertex_buffers[slot], sizeof(MyVtxStructE));
         c.vertex_slot = slot;
       }
       bind_quad_textures(c, q, type);
@@ -389,7 +389,7 @@ void render_scene(const SceneFrame& frame) {
   SceneStatistics.stage_ms[STAGE_BUFFER_WAIT] = elapsed_ms();
 
   plat_gfx_begin_scene();
-  plat_gfx_clear(true, true, SkyColour & 0xFFFFFF, 1.0f);
+  plat_gfx_clear(true, true, World.sky_colour & 0xFFFFFF, 1.0f);
   set_fog(true);
   draw_sky(true);
   set_ground_state();

@@ -31,8 +31,8 @@ void release_object_list() {
 }
 
 static bool type_of(const PlacedObject& o, const ObjectType** t) {
-  if (o.type < 0 || o.type >= ObjectTypeCount) return false;
-  *t = &ObjectTypes[o.type];
+  if (o.type < 0 || o.type >= World.object_type_count) return false;
+  *t = &World.object_types[o.type];
   return true;
 }
 
@@ -55,8 +55,8 @@ static void draw_pylon_row(const PlacedObject& o, int32_t lane, int32_t pylon_me
 }
 
 void sign_pass(const SceneFrame& frame) {
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    const PlacedObject& o = PlacedObjects[j];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    const PlacedObject& o = World.placed_objects[j];
     const ObjectType* type;
     if (!type_of(o, &type) || type->SchildSpur == 0) continue;
     // Along the lap: a sign just after the lap line is near a car just
@@ -81,8 +81,8 @@ void collect_objects(const VisibleCell* cells, int32_t count) {
     if (v.offset[0] != 0.0f || v.offset[1] != 0.0f) continue;
     const GridCell& g = Ground.grid_cells[v.cell];
     for (int32_t j = g.first_object; j < g.first_object + g.object_count && ObjectCount < ObjectListSize; j++) {
-      if (j < 0 || j >= PlacedObjectCount) continue;
-      const PlacedObject& o = PlacedObjects[j];
+      if (j < 0 || j >= World.placed_object_count) continue;
+      const PlacedObject& o = World.placed_objects[j];
       const ObjectType* type;
       if (o.no_object_pass || !type_of(o, &type) || type->SchildSpur != 0 || type->mesh < 0) continue;
       const float d[3] = {o.pos[0] - eye[0], o.pos[1] - eye[1], o.pos[2] - eye[2]};
@@ -101,8 +101,8 @@ static void begin_billboards() {
   mat4_transpose(vp, t);
   plat_gfx_set_vs_constants(16, t, 4);
   plat_gfx_set_vertex_shader(PLAT_VS_BILLBOARD);
-  plat_gfx_set_stream_source(BillboardVertexBuffer, sizeof(BillboardVertex));
-  plat_gfx_set_indices(BillboardIndexBuffer, 0);
+  plat_gfx_set_stream_source(World.billboard_vertex_buffer, sizeof(BillboardVertex));
+  plat_gfx_set_indices(World.billboard_index_buffer, 0);
   plat_gfx_set_pixel_shader(PLAT_PS_BILLBOARD);
   plat_gfx_set_stage_state(1, PLAT_TSS_ADDRESS_U, PLAT_ADDRESS_WRAP);
   plat_gfx_set_stage_state(1, PLAT_TSS_ADDRESS_V, PLAT_ADDRESS_WRAP);
@@ -126,10 +126,10 @@ void draw_objects() {
   bool in_run = false;
   for (int32_t i = n - 1; i >= 0; i--) {
     int32_t j = ObjectList[i].value;
-    const PlacedObject& o = PlacedObjects[j];
-    const ObjectType& type = ObjectTypes[o.type];
+    const PlacedObject& o = World.placed_objects[j];
+    const ObjectType& type = World.object_types[o.type];
     if (type.kind == BillboardKind) {
-      const BillboardRange& r = BillboardRanges[j];
+      const BillboardRange& r = World.billboard_ranges[j];
       if (r.tri_count <= 0 || r.first_tri < 0) continue;
       if (!in_run) begin_billboards();
       in_run = true;

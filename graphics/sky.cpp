@@ -73,7 +73,7 @@ ScreenVertex edge_vertex(const Axes& a, const CornerRay& A, const CornerRay& B, 
 void set_cloud_state(bool fog_on) {
   plat_gfx_set_render_state(PLAT_RS_FOG, fog_on ? 1 : 0);
   plat_gfx_set_render_state(PLAT_RS_RANGE_FOG, 0);
-  plat_gfx_set_render_state(PLAT_RS_FOG_COLOUR, SkyColour & 0xFFFFFF);
+  plat_gfx_set_render_state(PLAT_RS_FOG_COLOUR, World.sky_colour & 0xFFFFFF);
   plat_gfx_set_render_state_f(PLAT_RSF_FOG_DENSITY, FogDensity);
   // Opaque, unlit, behind everything: no depth test or write.
   static const StateSetting CloudStates[] = {
@@ -85,7 +85,7 @@ void set_cloud_state(bool fog_on) {
       render_state(PLAT_RS_DEPTH_TEST, 0),
   };
   set_states(CloudStates);
-  begin_fixed_function_pass(&ScreenBatch, PLAT_VERTEX_SCREEN, CloudTexture);
+  begin_fixed_function_pass(&ScreenBatch, PLAT_VERTEX_SCREEN, World.cloud_texture);
   // The cloud texture as it is.
   static const StateSetting CloudTextureStates[] = {
       stage_state(0, PLAT_TSS_COLOUR_OP, PLAT_OP_SELECT_ARG1),
@@ -127,9 +127,9 @@ void draw_sun(int32_t first) {
   plat_gfx_set_render_state(PLAT_RS_FOG, 0);
   plat_gfx_set_render_state(PLAT_RS_ALPHA_BLEND, 1);
   plat_gfx_set_render_state(PLAT_RS_SRC_BLEND, PLAT_BLEND_ONE);
-  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, DesertFlag ? PLAT_BLEND_ONE : PLAT_BLEND_INV_SRC_COLOUR);
+  plat_gfx_set_render_state(PLAT_RS_DEST_BLEND, World.desert_flag ? PLAT_BLEND_ONE : PLAT_BLEND_INV_SRC_COLOUR);
   plat_gfx_set_texture(0, SunTexture);
-  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, DesertFlag ? PLAT_OP_MODULATE : PLAT_OP_SELECT_ARG1);
+  plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_OP, World.desert_flag ? PLAT_OP_MODULATE : PLAT_OP_SELECT_ARG1);
   plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG1, PLAT_ARG_TEXTURE);
   plat_gfx_set_stage_state(0, PLAT_TSS_COLOUR_ARG2, PLAT_ARG_DIFFUSE);
   plat_gfx_set_stage_state(0, PLAT_TSS_ALPHA_OP, PLAT_OP_DISABLE);

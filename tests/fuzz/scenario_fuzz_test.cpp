@@ -44,7 +44,8 @@ TEST(ScenarioFuzz, MutatedFilesLoadOrFailCleanly) {
         // A world that loads is consistent: every cell's quads and objects exist.
         for (int32_t c = 0; c < Ground.grid_cell_count; c++) {
           ASSERT_LE(Ground.grid_cells[c].first_quad + Ground.grid_cells[c].quad_count, Ground.quad_count) << "seed " << seed;
-          ASSERT_LE(Ground.grid_cells[c].first_object + Ground.grid_cells[c].object_count, PlacedObjectCount) << "seed " << seed;
+          ASSERT_LE(Ground.grid_cells[c].first_object + Ground.grid_cells[c].object_count, World.placed_object_count)
+              << "seed " << seed;
         }
         ASSERT_GE(TrackPointCount, 1) << "seed " << seed;
       }
@@ -52,8 +53,8 @@ TEST(ScenarioFuzz, MutatedFilesLoadOrFailCleanly) {
       ASSERT_EQ(Ground.quad_count, 0) << "seed " << seed;
       ASSERT_EQ(Ground.grid_cell_count, 0);
       ASSERT_EQ(TrackPointCount, 0);
-      ASSERT_EQ(ObjectTypeCount, 0);
-      ASSERT_EQ(ScenarioTextureCount, 0);
+      ASSERT_EQ(World.object_type_count, 0);
+      ASSERT_EQ(World.texture_count, 0);
       ASSERT_EQ(LoadedShadowMap, nullptr);
       ASSERT_EQ(MeshCount, 0);
     }

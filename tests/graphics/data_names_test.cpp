@@ -65,16 +65,16 @@ TEST(DataNames, NamesThatLeaveTheWorkingDirectoryAreMissingFilesAndOthersLoad) {
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
 
   // Texture names: road and the one climbing back into Textures load.
-  EXPECT_EQ(ScenarioTextureCount, 2);
+  EXPECT_EQ(World.texture_count, 2);
   EXPECT_TRUE(std::filesystem::exists(w.dir.path / "work/Scenarios/Flat/Textures/grass.ptx"));
 
   // Object types: the one outside has no mesh; the others load, with their
   // outside textures left empty and the inside ones loaded.
-  ASSERT_EQ(ObjectTypeCount, 5);
-  EXPECT_EQ(ObjectTypes[2].mesh, -1);
-  const Mesh* tree = mesh_at(ObjectTypes[0].mesh);
-  const Mesh* bush = mesh_at(ObjectTypes[3].mesh);
-  const Mesh* hedge = mesh_at(ObjectTypes[4].mesh);
+  ASSERT_EQ(World.object_type_count, 5);
+  EXPECT_EQ(World.object_types[2].mesh, -1);
+  const Mesh* tree = mesh_at(World.object_types[0].mesh);
+  const Mesh* bush = mesh_at(World.object_types[3].mesh);
+  const Mesh* hedge = mesh_at(World.object_types[4].mesh);
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(bush, nullptr);
   ASSERT_NE(hedge, nullptr);
@@ -95,9 +95,9 @@ TEST(DataNames, SignSettingsComeFromAWorkingDirectoryWithABackslashInItsName) {
   w.dir.write("a\\b/SchildTypen.ini", "[SchildSpur]\r\ntree=4\r\n[Sichtbar]\r\nsign=-1\r\n");
   w.dir.write("a/b/SchildTypen.ini", "[SchildSpur]\r\ntree=2\r\n[Sichtbar]\r\nsign=0\r\n");
   ASSERT_TRUE(load_scenario("Flat", 0)) << w.log();
-  ASSERT_EQ(ObjectTypeCount, 2);
-  EXPECT_EQ(ObjectTypes[0].SchildSpur, 4);
-  EXPECT_EQ(ObjectTypes[1].Sichtbar, -1);
+  ASSERT_EQ(World.object_type_count, 2);
+  EXPECT_EQ(World.object_types[0].SchildSpur, 4);
+  EXPECT_EQ(World.object_types[1].Sichtbar, -1);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(EnvironmentCube, SunDirectionThatIsNotANumberGivesNoSunLight) {
     ScenarioWorkdir w;
     ASSERT_TRUE(w.device);
     for (int cube = 0; cube < EnvCubeCount; cube++) {
-      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube, ScenarioName);
+      build_environment_cube(EnvCubes[cube], 0, 0, 0, cube, World.scenario_name);
       for (int face = 0; face < 6; face++)
         for (int level = 0; level < 6; level++)
           for (int i = 0; i < 64 >> level; i += 3) reference.push_back(texel(EnvCubes[cube], face, level, i, (i * 7) % (64 >> level)));

@@ -26,9 +26,9 @@ TEST(ScenarioSampleWorld, LoadsEveryTable) {
   EXPECT_EQ(TrackPointCount, sum.track_point_total);
   // TrackLength ends at the last point; the loop's closing segment is one spacing more.
   EXPECT_NEAR(TrackLength * 0.1, sum.track_metres, 5.0);
-  EXPECT_GT(PlacedObjectCount, sum.signs + sum.trees);
-  EXPECT_GT(ScenarioTextureCount, 0);
-  EXPECT_NE(BillboardVertexBuffer, nullptr);
+  EXPECT_GT(World.placed_object_count, sum.signs + sum.trees);
+  EXPECT_GT(World.texture_count, 0);
+  EXPECT_NE(World.billboard_vertex_buffer, nullptr);
   EXPECT_EQ(w.log().find("failed !"), std::string::npos) << w.log();
 
   // The road has curves: some apexes and warning classes.
@@ -36,8 +36,8 @@ TEST(ScenarioSampleWorld, LoadsEveryTable) {
   for (int32_t i = 0; i < TrackPointCount; i++) classed += TrackPoints[i].curve_class != 0;
   EXPECT_GT(classed, 0);
   // Placed objects stand at track points in order of their distance.
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    const PlacedObject& o = PlacedObjects[j];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    const PlacedObject& o = World.placed_objects[j];
     ASSERT_GE(o.track_index, 0);
     ASSERT_LT(o.track_index, TrackPointCount);
     EXPECT_GE(o.track_frac, 0.0f);

@@ -19,25 +19,25 @@ void expect_empty_world() {
   EXPECT_EQ(Ground.quad_count, 0);
   EXPECT_EQ(Ground.world_indices, nullptr);
   EXPECT_EQ(Ground.world_index_count, 0);
-  EXPECT_EQ(WorldIndexBuffer, nullptr);
+  EXPECT_EQ(World.ground_index_buffer, nullptr);
   EXPECT_EQ(Ground.tri_normals, nullptr);
-  EXPECT_EQ(ScenarioTextureCount, 0);
+  EXPECT_EQ(World.texture_count, 0);
   EXPECT_EQ(Ground.surface_type_count, 0);
-  EXPECT_EQ(ObjectTypes, nullptr);
-  EXPECT_EQ(ObjectTypeCount, 0);
-  EXPECT_EQ(PlacedObjects, nullptr);
-  EXPECT_EQ(PlacedObjectCount, 0);
-  EXPECT_EQ(BillboardRanges, nullptr);
-  EXPECT_EQ(BillboardVertexBuffer, nullptr);
-  EXPECT_EQ(BillboardIndexBuffer, nullptr);
-  for (PlatVertexBuffer* b : WorldVertexBuffers) EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(World.object_types, nullptr);
+  EXPECT_EQ(World.object_type_count, 0);
+  EXPECT_EQ(World.placed_objects, nullptr);
+  EXPECT_EQ(World.placed_object_count, 0);
+  EXPECT_EQ(World.billboard_ranges, nullptr);
+  EXPECT_EQ(World.billboard_vertex_buffer, nullptr);
+  EXPECT_EQ(World.billboard_index_buffer, nullptr);
+  for (PlatVertexBuffer* b : World.ground_vertex_buffers) EXPECT_EQ(b, nullptr);
   for (const VertexGroup& g : Ground.vertex_groups) {
     EXPECT_EQ(g.count, 0);
     EXPECT_EQ(g.copy, nullptr);
   }
   EXPECT_EQ(TrackPoints, nullptr);
   EXPECT_EQ(TrackPointCount, 0);
-  EXPECT_EQ(CloudTexture, nullptr);
+  EXPECT_EQ(World.cloud_texture, nullptr);
   EXPECT_EQ(LoadedShadowMap, nullptr);
   EXPECT_EQ(MeshCount, 0);
 }
@@ -49,9 +49,9 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   s.write(w.dir);
   ASSERT_TRUE(load_scenario("Flat", 0));
 
-  EXPECT_FALSE(DesertFlag);
-  EXPECT_EQ(SkyColour, 0x405080u);
-  EXPECT_STREQ(ScenarioName, "Flat");
+  EXPECT_FALSE(World.desert_flag);
+  EXPECT_EQ(World.sky_colour, 0x405080u);
+  EXPECT_STREQ(World.scenario_name, "Flat");
   for (int k = 0; k < 3; k++) EXPECT_EQ(Camera.CameraPos[k], s.start_pos[k]);
   for (int k = 0; k < 9; k++) EXPECT_EQ(Camera.CameraOrient[k], s.start_orient[k]);
   EXPECT_EQ(SunDir[1], 1.0f);
@@ -72,7 +72,7 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
 
   // The first texture has no image: it maps to slot 0 and the next one takes
   // slot 0 too; numbers outside the list map to slot 0.
-  EXPECT_EQ(ScenarioTextureCount, 2);
+  EXPECT_EQ(World.texture_count, 2);
   EXPECT_EQ(Ground.quads[0].texture[0], 0);
   EXPECT_EQ(Ground.quads[0].texture[1], 0);
   EXPECT_EQ(Ground.quads[0].texture[2], 1);
@@ -84,7 +84,7 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
 
   // Vertex copies hold positions and blend weights only.
   ASSERT_EQ(Ground.vertex_groups[1].count, 4);
-  ASSERT_NE(WorldVertexBuffers[1], nullptr);
+  ASSERT_NE(World.ground_vertex_buffers[1], nullptr);
   const MyVtxStructE& v = Ground.vertex_groups[1].copy[2];
   EXPECT_EQ(v.pos[0], -512.0f + 1024.0f);
   EXPECT_EQ(v.pos[2], 512.0f);
@@ -92,18 +92,18 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   EXPECT_EQ(v.normal, 0u);
   EXPECT_EQ(v.colour2, 0u);
   EXPECT_EQ(Ground.vertex_groups[2].count, 0);
-  EXPECT_EQ(WorldVertexBuffers[2], nullptr);
+  EXPECT_EQ(World.ground_vertex_buffers[2], nullptr);
   // The device buffer holds the whole records.
   const MyVtxStructE* dev = static_cast<const MyVtxStructE*>(
-      plat_lock_vertex_buffer(WorldVertexBuffers[1], 0, 0, PLAT_LOCK_READ_ONLY));
+      plat_lock_vertex_buffer(World.ground_vertex_buffers[1], 0, 0, PLAT_LOCK_READ_ONLY));
   ASSERT_NE(dev, nullptr);
   EXPECT_EQ(dev[2].colour2, 0xdeadbeefu);
   EXPECT_EQ(dev[2].normal, 0x80ff80u);
-  plat_unlock_vertex_buffer(WorldVertexBuffers[1]);
+  plat_unlock_vertex_buffer(World.ground_vertex_buffers[1]);
 
   EXPECT_EQ(Ground.world_index_count, 12);
   EXPECT_EQ(Ground.world_indices[5], 3);
-  EXPECT_NE(WorldIndexBuffer, nullptr);
+  EXPECT_NE(World.ground_index_buffer, nullptr);
   EXPECT_EQ(Ground.tri_normal_count, 4);
   EXPECT_EQ(Ground.tri_normals[3][1], 1.0f);
 
@@ -117,36 +117,36 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   EXPECT_EQ(Ground.surface_types[0].no_contact, 0);
   for (int16_t t : Ground.texture_surface) EXPECT_EQ(t, 0);
 
-  ASSERT_EQ(ObjectTypeCount, 2);
-  EXPECT_STREQ(ObjectTypes[0].name, "tree");
-  EXPECT_GE(ObjectTypes[0].mesh, 0);
-  EXPECT_EQ(ObjectTypes[0].kind, 3);
-  EXPECT_LT(ObjectTypes[1].mesh, 0);
-  EXPECT_EQ(ObjectTypes[1].SchildSpur, 0);
-  EXPECT_EQ(ObjectTypes[1].Sichtbar, 1);
+  ASSERT_EQ(World.object_type_count, 2);
+  EXPECT_STREQ(World.object_types[0].name, "tree");
+  EXPECT_GE(World.object_types[0].mesh, 0);
+  EXPECT_EQ(World.object_types[0].kind, 3);
+  EXPECT_LT(World.object_types[1].mesh, 0);
+  EXPECT_EQ(World.object_types[1].SchildSpur, 0);
+  EXPECT_EQ(World.object_types[1].Sichtbar, 1);
 
   // Placed objects on the track (points every 100 units up to 900).
-  ASSERT_EQ(PlacedObjectCount, 3);
-  EXPECT_STREQ(PlacedObjects[0].name, "tree1");
-  EXPECT_EQ(PlacedObjects[0].scale, 2.0f);
-  EXPECT_EQ(PlacedObjects[0].track_index, 0);
-  EXPECT_FLOAT_EQ(PlacedObjects[0].track_frac, 0.5f);
-  EXPECT_EQ(PlacedObjects[1].track_index, 2);
-  EXPECT_FLOAT_EQ(PlacedObjects[1].track_frac, 0.5f);
-  EXPECT_EQ(PlacedObjects[2].track_index, 9);
-  EXPECT_EQ(PlacedObjects[2].track_frac, 0.0f);
+  ASSERT_EQ(World.placed_object_count, 3);
+  EXPECT_STREQ(World.placed_objects[0].name, "tree1");
+  EXPECT_EQ(World.placed_objects[0].scale, 2.0f);
+  EXPECT_EQ(World.placed_objects[0].track_index, 0);
+  EXPECT_FLOAT_EQ(World.placed_objects[0].track_frac, 0.5f);
+  EXPECT_EQ(World.placed_objects[1].track_index, 2);
+  EXPECT_FLOAT_EQ(World.placed_objects[1].track_frac, 0.5f);
+  EXPECT_EQ(World.placed_objects[2].track_index, 9);
+  EXPECT_EQ(World.placed_objects[2].track_frac, 0.0f);
 
   // Billboards: both trees, the sign is no billboard.
-  EXPECT_EQ(BillboardRanges[0].first_tri, 0);
-  EXPECT_EQ(BillboardRanges[0].tri_count, 2);
-  EXPECT_EQ(BillboardRanges[0].vertex_count, 4);
-  EXPECT_NE(BillboardRanges[0].texture, nullptr);
-  EXPECT_EQ(BillboardRanges[1].first_tri, -1);
-  EXPECT_EQ(BillboardRanges[1].tri_count, 0);
-  EXPECT_EQ(BillboardRanges[2].first_tri, 2);
-  EXPECT_EQ(BillboardRanges[2].first_vertex, 4);
+  EXPECT_EQ(World.billboard_ranges[0].first_tri, 0);
+  EXPECT_EQ(World.billboard_ranges[0].tri_count, 2);
+  EXPECT_EQ(World.billboard_ranges[0].vertex_count, 4);
+  EXPECT_NE(World.billboard_ranges[0].texture, nullptr);
+  EXPECT_EQ(World.billboard_ranges[1].first_tri, -1);
+  EXPECT_EQ(World.billboard_ranges[1].tri_count, 0);
+  EXPECT_EQ(World.billboard_ranges[2].first_tri, 2);
+  EXPECT_EQ(World.billboard_ranges[2].first_vertex, 4);
   const BillboardVertex* bv = static_cast<const BillboardVertex*>(
-      plat_lock_vertex_buffer(BillboardVertexBuffer, 0, 0, PLAT_LOCK_READ_ONLY));
+      plat_lock_vertex_buffer(World.billboard_vertex_buffer, 0, 0, PLAT_LOCK_READ_ONLY));
   ASSERT_NE(bv, nullptr);
   EXPECT_EQ(bv[2].corner[0], 2.0f);  // mesh (1, 2, 0) x scale 2
   EXPECT_EQ(bv[2].corner[1], 4.0f);
@@ -157,13 +157,13 @@ TEST(Scenario, FlatWorldLoadsEveryTable) {
   EXPECT_EQ(bv[6].corner[0], 1.0f);
   EXPECT_EQ(bv[6].object_pos[2], 400.0f);
   EXPECT_EQ(bv[6].colour, 0x00404040u);
-  plat_unlock_vertex_buffer(BillboardVertexBuffer);
+  plat_unlock_vertex_buffer(World.billboard_vertex_buffer);
   const uint16_t* bi = static_cast<const uint16_t*>(
-      plat_lock_index_buffer(BillboardIndexBuffer, 0, 0, PLAT_LOCK_READ_ONLY));
+      plat_lock_index_buffer(World.billboard_index_buffer, 0, 0, PLAT_LOCK_READ_ONLY));
   ASSERT_NE(bi, nullptr);
   const uint16_t merged[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
   for (int k = 0; k < 12; k++) EXPECT_EQ(bi[k], merged[k]);
-  plat_unlock_index_buffer(BillboardIndexBuffer);
+  plat_unlock_index_buffer(World.billboard_index_buffer);
 
   EXPECT_EQ(TrackPointCount, 10);
   EXPECT_FALSE(TrackClosed);
@@ -203,10 +203,10 @@ TEST(Scenario, SignSettingsFromSchildTypen) {
   s.write(w.dir);
   w.dir.write("SchildTypen.ini", "[SchildSpur]\r\nsign=3\r\n[Sichtbar]\r\nSIGN=-1\r\ntree=0\r\n");
   ASSERT_TRUE(load_scenario("Flat", 0));
-  EXPECT_EQ(ObjectTypes[1].SchildSpur, 3);
-  EXPECT_EQ(ObjectTypes[1].Sichtbar, -1);
-  EXPECT_EQ(ObjectTypes[0].SchildSpur, 0);
-  EXPECT_EQ(ObjectTypes[0].Sichtbar, 0);
+  EXPECT_EQ(World.object_types[1].SchildSpur, 3);
+  EXPECT_EQ(World.object_types[1].Sichtbar, -1);
+  EXPECT_EQ(World.object_types[0].SchildSpur, 0);
+  EXPECT_EQ(World.object_types[0].Sichtbar, 0);
 }
 
 TEST(Scenario, NevadaGetsTheOrangeSky) {
@@ -215,17 +215,17 @@ TEST(Scenario, NevadaGetsTheOrangeSky) {
   s.name = "NEVADA";
   s.write(w.dir);
   ASSERT_TRUE(load_scenario("NEVADA", 0));
-  EXPECT_TRUE(DesertFlag);
-  EXPECT_EQ(SkyColour, 0xC06830u);
+  EXPECT_TRUE(World.desert_flag);
+  EXPECT_EQ(World.sky_colour, 0xC06830u);
   release_scenario();
   // Any case (the folder is found in any case too).
   ASSERT_TRUE(load_scenario("nevada", 0));
-  EXPECT_TRUE(DesertFlag);
-  EXPECT_EQ(SkyColour, 0xC06830u);
+  EXPECT_TRUE(World.desert_flag);
+  EXPECT_EQ(World.sky_colour, 0xC06830u);
   release_scenario();
   ASSERT_FALSE(load_scenario("Elsewhere", 0));
-  EXPECT_FALSE(DesertFlag);
-  EXPECT_EQ(SkyColour, 0x405080u);
+  EXPECT_FALSE(World.desert_flag);
+  EXPECT_EQ(World.sky_colour, 0x405080u);
 }
 
 TEST(Scenario, NoObjectTypesAndOwnSurfaceTypes) {
@@ -241,9 +241,9 @@ TEST(Scenario, NoObjectTypesAndOwnSurfaceTypes) {
   w.clear_log();
   ASSERT_TRUE(load_scenario("Flat", 0));
   EXPECT_EQ(w.log().find(" Objects...\n"), std::string::npos);
-  EXPECT_EQ(ObjectTypeCount, 0);
-  EXPECT_EQ(PlacedObjectCount, 0);
-  EXPECT_EQ(BillboardVertexBuffer, nullptr);
+  EXPECT_EQ(World.object_type_count, 0);
+  EXPECT_EQ(World.placed_object_count, 0);
+  EXPECT_EQ(World.billboard_vertex_buffer, nullptr);
   // The grid was the next section read.
   EXPECT_EQ(Ground.grid_cells[1].first_quad, 1);
   EXPECT_EQ(Ground.quads[1].tri_count, 2);
@@ -268,7 +268,7 @@ TEST(Scenario, MissingTrackGivesTheDefaultTrackAtTheStartView) {
   EXPECT_EQ(TrackLength, 32.0f);
   EXPECT_EQ(TrackPoints[1].pos[1], 10.0f);
   // Every placed object stands at the one point.
-  for (int32_t j = 0; j < PlacedObjectCount; j++) EXPECT_EQ(PlacedObjects[j].track_index, 0);
+  for (int32_t j = 0; j < World.placed_object_count; j++) EXPECT_EQ(World.placed_objects[j].track_index, 0);
   release_scenario();
   // Track index 1 asks for "_02.trk", which is not there either.
   s.with_track = true;

@@ -65,7 +65,7 @@ const TolerantCase TolerantCases[] = {
      [](ScenarioFiles* s, const TempDir&) { s->groups.resize(3); }, 0, "",
      [] {
        EXPECT_EQ(Ground.vertex_groups[2].count, 0);
-       EXPECT_EQ(WorldVertexBuffers[2], nullptr);
+       EXPECT_EQ(World.ground_vertex_buffers[2], nullptr);
        EXPECT_EQ(Ground.vertex_groups[2].copy, nullptr);
        EXPECT_EQ(Ground.vertex_groups[1].count, 4);  // the groups after it read from the right place
        EXPECT_EQ(Ground.vertex_groups[1].copy[3].blend, 0x11223347u);
@@ -76,7 +76,7 @@ const TolerantCase TolerantCases[] = {
      [](ScenarioFiles* s, const TempDir&) { s->groups[1] = big_group(40, *s); }, 1000, "",
      [] {
        EXPECT_EQ(Ground.vertex_groups[1].count, 0);
-       EXPECT_EQ(WorldVertexBuffers[1], nullptr);
+       EXPECT_EQ(World.ground_vertex_buffers[1], nullptr);
        EXPECT_EQ(Ground.vertex_groups[1].copy, nullptr);
        EXPECT_EQ(Ground.vertex_groups[0].count, 4);
        EXPECT_EQ(Ground.quads[1].tri_count, 0);  // its quad keeps no triangles to address the group
@@ -87,14 +87,14 @@ const TolerantCase TolerantCases[] = {
      // and meshes need 128.
      [](ScenarioFiles*, const TempDir&) {}, 200, "",
      [] {
-       EXPECT_EQ(BillboardVertexBuffer, nullptr);
-       EXPECT_EQ(BillboardIndexBuffer, nullptr);
-       for (int32_t j = 0; j < PlacedObjectCount; j++) {
-         EXPECT_EQ(BillboardRanges[j].first_tri, -1) << j;
-         EXPECT_EQ(BillboardRanges[j].tri_count, 0) << j;
-         EXPECT_EQ(BillboardRanges[j].vertex_count, 0) << j;
+       EXPECT_EQ(World.billboard_vertex_buffer, nullptr);
+       EXPECT_EQ(World.billboard_index_buffer, nullptr);
+       for (int32_t j = 0; j < World.placed_object_count; j++) {
+         EXPECT_EQ(World.billboard_ranges[j].first_tri, -1) << j;
+         EXPECT_EQ(World.billboard_ranges[j].tri_count, 0) << j;
+         EXPECT_EQ(World.billboard_ranges[j].vertex_count, 0) << j;
        }
-       EXPECT_GE(ObjectTypes[0].mesh, 0);  // the tree mesh itself loaded
+       EXPECT_GE(World.object_types[0].mesh, 0);  // the tree mesh itself loaded
      }},
 };
 
@@ -124,7 +124,7 @@ TEST(ScenarioTolerance, DamagedButAcceptableFilesLoad) {
     c.check();
     // The rest of the world is complete.
     EXPECT_EQ(Ground.quad_count, 2);
-    EXPECT_EQ(PlacedObjectCount, 3);
+    EXPECT_EQ(World.placed_object_count, 3);
     EXPECT_GT(TrackPointCount, 1);
   }
 }

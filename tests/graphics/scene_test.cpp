@@ -230,7 +230,7 @@ struct SignWorld {
     if (!w.device || !load_scenario("Flat", 0)) return false;
     pylon = load_mesh("stdstuff\\pylon.mox", "stdstuff");
     board = load_mesh("stdstuff\\board.mox", "stdstuff");
-    return pylon >= 0 && board >= 0 && ObjectTypes[1].mesh >= 0;
+    return pylon >= 0 && board >= 0 && World.object_types[1].mesh >= 0;
   }
   ~SignWorld() {
     free_mesh(pylon);
@@ -397,7 +397,7 @@ TEST(ObjectPass, TheNearestObjectsUpToTheLimitAreDrawnFarthestFirst) {
     // draws run from the farthest kept object (drawn - 1) down to object 0.
     for (size_t i = 1; i < boards.size(); i++) EXPECT_LT(boards[i].first_vertex, boards[i - 1].first_vertex);
     EXPECT_EQ(boards.back().first_vertex, 0u);
-    EXPECT_EQ(boards.front().first_vertex, BillboardRanges[c.drawn - 1].first_vertex);
+    EXPECT_EQ(boards.front().first_vertex, World.billboard_ranges[c.drawn - 1].first_vertex);
     for (const PlatDrawRecord& d : boards) {
       EXPECT_EQ(d.alpha_blend, 1u);
       EXPECT_EQ(d.depth_write, 0u);

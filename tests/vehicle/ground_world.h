@@ -124,6 +124,6 @@ struct GroundWorld {
     static const uint32_t defaults[4] = {0x808080, 0x20a040, 0x804020, 0xf0f0f0};
     if (!colours) colours = defaults;
     for (int t = 0; t < 4; t++) set_texture_average_colour(t, colours[t]);
-    return ScenarioTextureCount == 4;
+    return World.texture_count == 4;
   }
 };

@@ -77,7 +77,8 @@ TEST(WorldgenFixture, SmallOpenRoadLoads) {
   EXPECT_EQ(in.log().find("failed"), std::string::npos) << in.log();
   EXPECT_FALSE(TrackClosed);
   int signs = 0;
-  for (int32_t j = 0; j < PlacedObjectCount; j++) signs += ObjectTypes[PlacedObjects[j].type].SchildSpur != 0;
+  for (int32_t j = 0; j < World.placed_object_count; j++)
+    signs += World.object_types[World.placed_objects[j].type].SchildSpur != 0;
   EXPECT_EQ(signs, 2);
 }
 

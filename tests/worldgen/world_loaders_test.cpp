@@ -164,16 +164,17 @@ TEST(SampleWorldLoads, ScenarioLoads) {
   EXPECT_NEAR(TrackLength, w.design.point_s.back() * 10, 0.5);
   EXPECT_EQ(Ground.quad_count, w.summary.quads);
   EXPECT_EQ(Ground.world_index_count, w.summary.triangles * 3);
-  EXPECT_EQ(ScenarioTextureCount, 4);
+  EXPECT_EQ(World.texture_count, 4);
   EXPECT_EQ(Ground.surface_type_count, 3);
   EXPECT_EQ(Ground.surface_types[Ground.texture_surface[0]].marks, 1) << "asphalt takes tyre marks";
   EXPECT_LT(Ground.surface_types[Ground.texture_surface[1]].grip_front, 100) << "grass holds less";
   EXPECT_GT(Ground.surface_types[Ground.texture_surface[1]].dust, 0) << "and throws dust";
   EXPECT_NE(LoadedShadowMap, nullptr);
-  EXPECT_NE(CloudTexture, nullptr);
-  for (int32_t i = 0; i < ObjectTypeCount; i++) EXPECT_GE(ObjectTypes[i].mesh, 0) << ObjectTypes[i].name;
+  EXPECT_NE(World.cloud_texture, nullptr);
+  for (int32_t i = 0; i < World.object_type_count; i++)
+    EXPECT_GE(World.object_types[i].mesh, 0) << World.object_types[i].name;
   int billboards = 0;
-  for (int32_t i = 0; i < PlacedObjectCount; i++) billboards += BillboardRanges[i].tri_count > 0;
+  for (int32_t i = 0; i < World.placed_object_count; i++) billboards += World.billboard_ranges[i].tri_count > 0;
   EXPECT_EQ(billboards, w.summary.trees);
   // The ground faces up everywhere, and the road is drawn by the reflecting path.
   int down = 0;
@@ -256,9 +257,9 @@ TEST(SampleWorldTrack, PylonRowsSpanTheRoadAndOpenTheSignsLane) {
   std::map<double, int> designed;  // track distance (units) -> lane
   for (const PlacedSign& g : w.design.signs) designed[std::round(g.s * 10)] = g.lane;
   int rows = 0, notices = 0;
-  for (int32_t j = 0; j < PlacedObjectCount; j++) {
-    const PlacedObject& o = PlacedObjects[j];
-    const ObjectType& t = ObjectTypes[o.type];
+  for (int32_t j = 0; j < World.placed_object_count; j++) {
+    const PlacedObject& o = World.placed_objects[j];
+    const ObjectType& t = World.object_types[o.type];
     if (t.SchildSpur == 0) continue;
     auto it = designed.find(std::round(o.track_dist));
     ASSERT_NE(it, designed.end()) << "sign at " << o.track_dist;
