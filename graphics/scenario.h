@@ -1,8 +1,8 @@
 // Loading and releasing the world of a scenario: the ground tables of
-// track/ground.h, which the loader has track/ read, and the device buffers,
-// textures, objects and sky of graphics/scenario_world.h. Filled by
-// load_scenario once per session, emptied by release_scenario; everything
-// else only reads the tables.
+// track/ground.h (Ground), which the loader has track/ read, and the
+// scenario's own record of graphics/scenario_world.h (World: device buffers,
+// textures, objects, sky). Filled by load_scenario once per session, emptied
+// by release_scenario; everything else only reads the tables.
 #pragma once
 #include <cstdint>
 
