@@ -71,7 +71,7 @@ int plat_input_enum_devices(PlatDeviceInstance* out, int max) {
 static bool is_controller(uint8_t kind) { return kind == KIND_DEVICE_JOYSTICK || kind == KIND_SCRIPTED_CONTROLLER; }
 
 PlatInputDevice plat_input_open(const uint8_t instance_guid[16]) {
-  if (!Created || !instance_guid || !identity_valid(instance_guid)) return -1;
+  if (!Created || !instance_guid || !input_identity_valid(instance_guid)) return -1;
   uint8_t kind = instance_guid[0];
   if (kind < KIND_MOUSE || kind > KIND_SCRIPTED_CONTROLLER) return -1;
   int slot = -1;

@@ -9,9 +9,11 @@
 enum : uint8_t { KIND_MOUSE = 1, KIND_KEYBOARD = 2, KIND_DEVICE_JOYSTICK = 3, KIND_SCRIPTED_CONTROLLER = 4 };
 inline constexpr uint8_t IdentityTag[4] = {'d', 't', 'i', 'n'};
 
-inline bool identity_valid(const uint8_t instance_guid[16]) { return memcmp(instance_guid + 12, IdentityTag, 4) == 0; }
+inline bool input_identity_valid(const uint8_t instance_guid[16]) {
+  return memcmp(instance_guid + 12, IdentityTag, 4) == 0;
+}
 
 // True for the scripted controller (its force feedback is the recording device).
-inline bool identity_scripted(const uint8_t instance_guid[16]) {
-  return identity_valid(instance_guid) && instance_guid[0] == KIND_SCRIPTED_CONTROLLER;
+inline bool input_identity_scripted(const uint8_t instance_guid[16]) {
+  return input_identity_valid(instance_guid) && instance_guid[0] == KIND_SCRIPTED_CONTROLLER;
 }
