@@ -5,7 +5,8 @@
 #include "platform/plat_haptic.h"
 
 #include "platform/backend_ops.h"
-#include "platform/input_funnel.h"
+#include "platform/haptic_internal.h"
+#include "platform/input_identity.h"
 #include "platform/plat_os.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ uint32_t plat_haptic_open(const uint8_t instance_guid[16], char* error, size_t s
   if (error && size) error[0] = 0;
   plat_haptic_close();
   if (!instance_guid) return 0;
-  if (funnel_scripted_identity(instance_guid)) {
+  if (input_identity_scripted(instance_guid)) {
     Open = HapticDevice::Recorder;
     Record = PlatHapticRecord{0, false, 0.0f, 0.0f, 0, -1};
     record_line("open", 0.0f, 0.0f, 0);

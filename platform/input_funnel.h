@@ -1,6 +1,9 @@
-// Inside the platform layer: the one funnel all input passes through. The
-// window system's events (sdl backend) and the input script change device
-// state and queue window messages only through these calls.
+// Inside the platform layer: the one funnel all input passes through
+// (input_funnel.cpp). The window system's events (sdl backend) and the input
+// script change the device state (input_state.h) and queue window messages
+// (window_queue.h) only through these calls, and the funnel writes each input
+// to the script recorder. Calls run one way: the backends and the script call
+// the funnel; the funnel calls nothing above it.
 #pragma once
 #include <cstdint>
 
@@ -31,30 +34,3 @@ void funnel_scripted_controller_removed();
 void funnel_focus_lost();
 // The window needs painting.
 void funnel_invalidate();
-// Takes in everything delivered so far: the backend's pending events, then
-// the script events that are due.
-void funnel_pump();
-
-// True for the instance identity of the scripted controller (its force
-// feedback is the recording device).
-bool funnel_scripted_identity(const uint8_t instance_guid[16]);
-// The effects the recording device offers (haptic.cpp).
-uint32_t haptic_recorder_effects();
-
-// Virtual-key code of a DirectInput key code (0 when the key has none).
-int vk_from_dik(int dik);
-
-// Script side of the funnel.
-void script_deliver_due();         // feeds the due events into the funnel
-bool script_moves_controller();    // the script has controller axis events
-bool script_controller_plugged();  // its controller is plugged in (not after "unplug" until "plug")
-void script_begin_frame();         // the next frame number becomes due
-
-// Recorder side of the funnel: while recording, one script line for an event
-// at the current frame ("frame N " + the formatted event).
-void recorder_event(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-void recorder_begin_frame();  // the next frame number
-// Window-system events are taken in once per frame, at the frame's first
-// pump (any number of times before the first frame), so that a recorded
-// event replays at the same place of its frame.
-bool window_events_due();

@@ -4,6 +4,7 @@
 #include "platform/plat_script.h"
 
 #include "platform/input_funnel.h"
+#include "platform/input_script.h"
 #include "platform/os_files.h"
 #include "platform/plat_os.h"
 #include "platform/plat_window.h"

@@ -1,7 +1,9 @@
 // Windows virtual-key codes of the DirectInput key codes (US layout, numpad
 // digits as with Num Lock on). DirectInput codes are set-1 scan codes, with
 // bit 7 marking the extended keys.
-#include "platform/input_funnel.h"
+#include "platform/keycodes.h"
+
+#include <cstdint>
 
 struct KeyPair {
   uint8_t dik;

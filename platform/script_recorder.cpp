@@ -1,8 +1,9 @@
 // The script recorder: the input of a live drive written as input-script lines
 // by frame number, with each frame's measured duration and the drive log's
 // start clock, so that --script replays the drive exactly.
-#include "platform/input_funnel.h"
 #include "platform/plat_script.h"
+
+#include "platform/script_recorder.h"
 
 #include <cerrno>
 #include <cinttypes>

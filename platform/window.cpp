@@ -1,41 +1,27 @@
-// The window and its message queue, common to both backends: the class table,
-// the queue with Windows' paint rule, the key-held table behind
+// The window common to both backends: the class table, taking the queued
+// messages (window_queue.h) with Windows' paint rule after taking in what was
+// delivered so far (input_pump), the key-held table behind
 // plat_window_key_held, and the calls to the backend's window.
 #include "platform/plat_window.h"
 
 #include "platform/backend_ops.h"
-#include "platform/input_funnel.h"
+#include "platform/input_pump.h"
+#include "platform/window_queue.h"
 
 #include <cstring>
-#include <deque>
 
 struct WindowClass {
   char name[64];
   PlatWindowProc proc;
 };
 
-struct PlatWindowRecord {
-  PlatWindowProc proc;
-  bool visible;
-  bool needs_paint;
-};
-
 const int ClassLimit = 8;
 static WindowClass Classes[ClassLimit];
 static int ClassCount = 0;  // never above ClassLimit
 
-static PlatWindowRecord TheWindow;
-static bool WindowExists = false;
-
-// Windows keeps at most 10,000 posted messages per thread; further posts fail.
-static const size_t MaxQueuedMessages = 10000;
-static std::deque<PlatMessage> Queue;
-
 static bool KeyHeld[256];
 static bool PaintedByDevice = false;
 static bool Windowed = false;
-
-static PlatWindow window_handle() { return WindowExists ? &TheWindow : nullptr; }
 
 bool plat_window_register_class(const char* class_name, PlatWindowProc proc) {
   if (!class_name || !class_name[0] || !proc) return false;
@@ -58,7 +44,7 @@ PlatWindow plat_window_create(const char* class_name, const char* title, int x, 
   if (!backend_ops().window_create(title ? title : "", x, y, width, height)) return nullptr;
   TheWindow = PlatWindowRecord{proc, false, false};
   WindowExists = true;
-  Queue.clear();
+  MessageQueue.clear();
   memset(KeyHeld, 0, sizeof KeyHeld);
   return &TheWindow;
 }
@@ -78,46 +64,22 @@ void plat_window_destroy(PlatWindow window) {
   if (!window || window != window_handle()) return;
   backend_ops().window_destroy();
   WindowExists = false;
-  Queue.clear();
+  MessageQueue.clear();
   memset(KeyHeld, 0, sizeof KeyHeld);
-}
-
-void funnel_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  // Key messages of keys come with their keys (funnel_key records
-  // those); virtual-key messages alone through funnel_vkey.
-  if (message == PLAT_WM_CHAR) recorder_event("char %u", unsigned(wparam & 0xFF));
-  if (message == PLAT_WM_CLOSE) recorder_event("close");
-  if (Queue.size() >= MaxQueuedMessages) return;
-  Queue.push_back(PlatMessage{window_handle(), message, wparam, lparam});
-}
-
-void funnel_vkey(int vk) {
-  if (vk <= 0 || vk > 255) return;
-  recorder_event("vkey 0x%02X", unsigned(vk));
-  funnel_message(PLAT_WM_KEYDOWN, uintptr_t(vk), 1);
-}
-
-void funnel_invalidate() {
-  if (WindowExists && TheWindow.visible) TheWindow.needs_paint = true;
-}
-
-void funnel_pump() {
-  if (window_events_due()) backend_ops().pump_events();
-  script_deliver_due();
 }
 
 static bool paint_due() { return WindowExists && TheWindow.visible && TheWindow.needs_paint; }
 
 bool plat_window_peek_message() {
-  funnel_pump();
-  return !Queue.empty() || paint_due();
+  input_pump();
+  return !MessageQueue.empty() || paint_due();
 }
 
 bool plat_window_get_message(PlatMessage* out) {
-  if (Queue.empty()) funnel_pump();
-  if (!Queue.empty()) {
-    *out = Queue.front();
-    Queue.pop_front();
+  if (MessageQueue.empty()) input_pump();
+  if (!MessageQueue.empty()) {
+    *out = MessageQueue.front();
+    MessageQueue.pop_front();
     int vk = int(out->wparam & 0xFF);
     if (out->message == PLAT_WM_KEYDOWN || out->message == PLAT_WM_SYSKEYDOWN) KeyHeld[vk] = true;
     if (out->message == PLAT_WM_KEYUP || out->message == PLAT_WM_SYSKEYUP) KeyHeld[vk] = false;

@@ -1,8 +1,9 @@
 // The TCP client of the drive-record stream on POSIX sockets: connect with a
-// time limit, a per-socket send queue that never blocks, the stall and size
-// rules that fail a stream, and the small server side the recorder uses.
+// time limit, what the send queue (net_queue.cpp) needs of the system, and
+// the small server side the recorder uses.
 #include "platform/plat_net.h"
 
+#include "platform/os_net.h"
 #include "platform/plat_os.h"
 
 #include <arpa/inet.h>
@@ -19,82 +20,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
-
-// Bytes a socket could not take yet, oldest first from offset on, and what
-// the peer has taken: the bytes it acknowledged (handed to the kernel minus
-// what the kernel still holds unsent or unacknowledged).
-struct SendQueue {
-  std::string bytes;
-  size_t offset = 0;
-  uint64_t handed = 0;       // bytes given to the kernel so far
-  uint64_t taken = 0;        // bytes the peer has acknowledged, as last seen
-  uint64_t progress_ms = 0;  // when the peer last took bytes, or nothing was waiting
-  PlatNetFailure failure = PLAT_NET_OK;  // the first failure, kept for the caller's message
-  int error = 0;                         // its system error number
-};
-
-// Keeps the first reason a stream failed; returns false for the caller to pass on.
-bool fail(SendQueue* q, PlatNetFailure why, int error = 0) {
-  if (q->failure == PLAT_NET_OK) {
-    q->failure = why;
-    q->error = error;
-  }
-  return false;
-}
-
-PlatNetFailure failure_of_error(int error) {
-  if (error == EPIPE) return PLAT_NET_CLOSED;
-  if (error == ECONNRESET) return PLAT_NET_RESET;
-  return PLAT_NET_ERROR;
-}
-
-std::unordered_map<int, SendQueue> Queues;
-
-// Real time, also under the virtual frame clock: the stall rule is about the peer.
-uint64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-size_t pending(const SendQueue& q) { return q.bytes.size() - q.offset; }
-
-// Hands the kernel what it takes of data without waiting. Returns the bytes
-// taken, or -1 when the stream has failed (errno says why).
-long send_now(int s, const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = send(s, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) {
-      done += size_t(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    return -1;  // peer closed or reset, or another error
-  }
-  return long(done);
-}
-
-// Whether the peer has stalled: bytes wait (in the kernel or in the queue)
-// and it has acknowledged none of them for PLAT_NET_STALL_MS. The kernel's
-// own buffers take megabytes from a peer that reads nothing, so the peer's
-// acknowledgements, not the kernel's acceptance, tell whether it takes data.
-bool stalled(int s, SendQueue* q, uint64_t now) {
-  int in_kernel = 0;  // unsent plus unacknowledged bytes
-  if (ioctl(s, TIOCOUTQ, &in_kernel) != 0 || in_kernel < 0) in_kernel = 0;
-  uint64_t taken = q->handed >= uint64_t(in_kernel) ? q->handed - uint64_t(in_kernel) : 0;
-  if (taken > q->taken || (in_kernel == 0 && pending(*q) == 0)) {
-    q->taken = taken > q->taken ? taken : q->taken;
-    q->progress_ms = now;
-    return false;
-  }
-  return now - q->progress_ms >= PLAT_NET_STALL_MS;
-}
 
 // A dotted IPv4 address by inet_addr's rules ("a.b.c.d", also the short forms
 // "a.b.c", "a.b", "a"), nothing after it. inet_addr itself reads an address
@@ -112,7 +40,50 @@ bool parse_ipv4(const char* text, in_addr_t* address) {
 
 }  // namespace
 
-PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
+uint64_t os_net_clock_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+long os_net_send_now(PlatSocket s, const char* data, size_t size, int* error) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = send(s, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    *error = errno;
+    return -1;  // peer closed or reset, or another error
+  }
+  return long(done);
+}
+
+PlatNetFailure os_net_failure_of_error(int error) {
+  if (error == EPIPE) return PLAT_NET_CLOSED;
+  if (error == ECONNRESET) return PLAT_NET_RESET;
+  return PLAT_NET_ERROR;
+}
+
+int os_net_wait_writable(PlatSocket s, uint32_t ms, int* error) {
+  pollfd p = {s, POLLOUT, 0};
+  int r = poll(&p, 1, int(ms));
+  if (r < 0 && errno == EINTR) return 0;
+  if (r < 0) *error = errno;
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+bool os_net_unacknowledged(PlatSocket s, uint64_t* bytes) {
+  int in_kernel = 0;  // unsent plus unacknowledged bytes
+  if (ioctl(s, TIOCOUTQ, &in_kernel) != 0 || in_kernel < 0) in_kernel = 0;
+  *bytes = uint64_t(in_kernel);
+  return true;
+}
+
+PlatConnectResult os_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
   *out = -1;
   int ignored = 0;
   if (!error) error = &ignored;
@@ -136,9 +107,9 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
       close(s);
       return PLAT_CONNECT_FAILED;
     }
-    uint64_t deadline = monotonic_ms() + timeout_ms;
+    uint64_t deadline = os_net_clock_ms() + timeout_ms;
     for (;;) {
-      uint64_t now = monotonic_ms();
+      uint64_t now = os_net_clock_ms();
       if (now >= deadline) {
         close(s);
         return PLAT_CONNECT_TIMED_OUT;
@@ -166,8 +137,6 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
       break;
     }
   }
-  Queues[s] = SendQueue{};
-  Queues[s].progress_ms = monotonic_ms();
   *out = s;
   return PLAT_CONNECT_OK;
 }
@@ -177,85 +146,7 @@ bool plat_net_set_no_delay(PlatSocket s, bool on) {
   return s >= 0 && setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
 
-bool plat_net_send(PlatSocket s, const void* data, size_t size) {
-  auto it = Queues.find(s);
-  if (it == Queues.end()) return false;
-  SendQueue& q = it->second;
-  if (q.failure != PLAT_NET_OK) return false;
-  uint64_t now = monotonic_ms();
-  if (stalled(s, &q, now)) return fail(&q, PLAT_NET_STALLED);
-
-  // What waits goes first, so records keep their order on the wire.
-  if (pending(q) > 0) {
-    long n = send_now(s, q.bytes.data() + q.offset, pending(q));
-    if (n < 0) return fail(&q, failure_of_error(errno), errno);
-    q.handed += uint64_t(n);
-    q.offset += size_t(n);
-    if (pending(q) == 0) {
-      q.bytes.clear();
-      q.offset = 0;
-    } else if (q.offset > q.bytes.size() / 2) {
-      q.bytes.erase(0, q.offset);
-      q.offset = 0;
-    }
-  }
-
-  const char* bytes = static_cast<const char*>(data);
-  if (pending(q) == 0) {
-    long n = send_now(s, bytes, size);
-    if (n < 0) return fail(&q, failure_of_error(errno), errno);
-    q.handed += uint64_t(n);
-    if (size_t(n) < size) {
-      q.bytes.assign(bytes + n, size - size_t(n));
-      q.offset = 0;
-    }
-    return true;
-  }
-  if (pending(q) + size > PLAT_NET_MAX_QUEUED) return fail(&q, PLAT_NET_QUEUE_FULL);
-  q.bytes.append(bytes, size);
-  return true;
-}
-
-PlatNetFailure plat_net_failure(PlatSocket s, int* error) {
-  auto it = Queues.find(s);
-  if (error) *error = it == Queues.end() ? 0 : it->second.error;
-  return it == Queues.end() ? PLAT_NET_OK : it->second.failure;
-}
-
-size_t plat_net_queued(PlatSocket s) {
-  auto it = Queues.find(s);
-  return it == Queues.end() ? 0 : pending(it->second);
-}
-
-bool plat_net_flush(PlatSocket s, uint32_t timeout_ms) {
-  auto it = Queues.find(s);
-  if (it == Queues.end()) return false;
-  SendQueue& q = it->second;
-  if (q.failure != PLAT_NET_OK) return false;
-  uint64_t last_progress = monotonic_ms();
-  while (pending(q) > 0) {
-    uint64_t now = monotonic_ms();
-    if (now - last_progress >= timeout_ms) return fail(&q, PLAT_NET_STALLED);
-    pollfd p = {s, POLLOUT, 0};
-    int r = poll(&p, 1, int(timeout_ms - (now - last_progress)));
-    if (r < 0 && errno != EINTR) return fail(&q, PLAT_NET_ERROR, errno);
-    if (r <= 0) continue;
-    long n = send_now(s, q.bytes.data() + q.offset, pending(q));
-    if (n < 0) return fail(&q, failure_of_error(errno), errno);
-    if (n > 0) last_progress = monotonic_ms();
-    q.handed += uint64_t(n);
-    q.offset += size_t(n);
-  }
-  q.bytes.clear();
-  q.offset = 0;
-  return true;
-}
-
-void plat_net_close(PlatSocket s) {
-  if (s < 0) return;
-  Queues.erase(s);
-  close(s);
-}
+void os_net_close(PlatSocket s) { close(s); }
 
 PlatSocket plat_net_listen(const char* ip, int port, int* bound_port) {
   in_addr_t address = 0;
@@ -308,11 +199,11 @@ int plat_net_wait_readable(const PlatSocket* sockets, size_t count, uint32_t tim
     polled[i] = pollfd{sockets[i], POLLIN, 0};
     ready[i] = false;
   }
-  uint64_t deadline = monotonic_ms() + timeout_ms;
+  uint64_t deadline = os_net_clock_ms() + timeout_ms;
   for (;;) {
     int wait_ms = -1;
     if (timeout_ms != PLAT_NET_FOREVER) {
-      uint64_t now = monotonic_ms();
+      uint64_t now = os_net_clock_ms();
       wait_ms = now >= deadline ? 0 : int(deadline - now);
     }
     int r = poll(polled.data(), nfds_t(count), wait_ms);

@@ -2,16 +2,15 @@
 // game controller): the list of attached joysticks and the one opened
 // joystick, whose axes and buttons arrive as SDL events (sdl_events.cpp).
 #include "platform/input_funnel.h"
+#include "platform/input_identity.h"
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
 
-// Instance identity: byte 0 the kind (3, an SDL joystick), bytes 4 ... 7 the
-// SDL instance id, bytes 12 ... 15 the tag the common input code checks.
-static const uint8_t KindSdlJoystick = 3;
-static const uint8_t IdentityTag[4] = {'d', 't', 'i', 'n'};
+// Instance identity (input_identity.h): the kind KIND_DEVICE_JOYSTICK, bytes
+// 4 ... 7 the SDL instance id.
 
 static bool Started = false;
 static SDL_Joystick* Joystick = nullptr;
@@ -53,7 +52,7 @@ int sdl_enum_joysticks(PlatDeviceInstance* out, int max) {
     if (id < 0) continue;
     PlatDeviceInstance* d = &out[n++];
     memset(d, 0, sizeof *d);
-    d->instance_guid[0] = KindSdlJoystick;
+    d->instance_guid[0] = KIND_DEVICE_JOYSTICK;
     memcpy(d->instance_guid + 4, &id, 4);
     memcpy(d->instance_guid + 12, IdentityTag, 4);
     SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);

@@ -1,7 +1,7 @@
 // The TCP client of the drive-record stream on Winsock 2: connect with a time
-// limit, a per-socket send queue that never blocks, the stall and size rules
-// that fail a stream, and the small server side the recorder uses. Error
-// numbers are Winsock's; plat_error_text words them as on Linux.
+// limit, what the send queue (net_queue.cpp) needs of the system, and the
+// small server side the recorder uses. Error numbers are Winsock's;
+// plat_error_text words them as on Linux.
 #include "platform/plat_net.h"
 
 #include <winsock2.h>
@@ -9,44 +9,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/os_net.h"
 #include "platform/plat_os.h"
 
 namespace {
 
-// Bytes a socket could not take yet, oldest first from offset on. Windows
-// does not tell how much of what it took the peer has acknowledged, so the
-// peer counts as taking data while the system takes bytes from the queue; the
-// send buffer is kept small so that a peer that reads nothing backs the
-// stream up within the stall time.
-struct SendQueue {
-  std::string bytes;
-  size_t offset = 0;
-  uint64_t progress_ms = 0;  // when the system last took bytes, or nothing was waiting
-  PlatNetFailure failure = PLAT_NET_OK;  // the first failure, kept for the caller's message
-  int error = 0;                         // its Winsock error number
-};
-
+// Windows does not tell how much of what it took the peer has acknowledged,
+// so the send queue counts the peer as taking data while the system takes
+// bytes from the queue (os_net_unacknowledged); the send buffer is kept small
+// so that a peer that reads nothing backs the stream up within the stall time.
 const int SendBufferBytes = 64 * 1024;
-
-bool fail(SendQueue* q, PlatNetFailure why, int error = 0) {
-  if (q->failure == PLAT_NET_OK) {
-    q->failure = why;
-    q->error = error;
-  }
-  return false;
-}
-
-PlatNetFailure failure_of_error(int error) {
-  if (error == WSAESHUTDOWN || error == WSAECONNABORTED) return PLAT_NET_CLOSED;
-  if (error == WSAECONNRESET) return PLAT_NET_RESET;
-  return PLAT_NET_ERROR;
-}
-
-std::unordered_map<int, SendQueue> Queues;
 
 bool started() {
   static bool ok = [] {
@@ -55,8 +29,6 @@ bool started() {
   }();
   return ok;
 }
-
-uint64_t monotonic_ms() { return GetTickCount64(); }
 
 SOCKET handle(PlatSocket s) { return SOCKET(unsigned(s)); }
 
@@ -70,39 +42,9 @@ sockaddr_in ipv4_endpoint(u_long address, int port) {
   return a;
 }
 
-size_t pending(const SendQueue& q) { return q.bytes.size() - q.offset; }
-
 bool set_blocking(SOCKET s, bool blocking) {
   u_long non_blocking = blocking ? 0 : 1;
   return ioctlsocket(s, FIONBIO, &non_blocking) == 0;
-}
-
-// Hands the system what it takes of data without waiting (the socket is
-// non-blocking). Returns the bytes taken, or -1 when the stream has failed
-// (*error says why).
-long send_now(PlatSocket s, const char* data, size_t size, int* error) {
-  size_t done = 0;
-  while (done < size) {
-    int chunk = size - done > 1u << 30 ? 1 << 30 : int(size - done);
-    int n = send(handle(s), data + done, chunk, 0);
-    if (n > 0) {
-      done += size_t(n);
-      continue;
-    }
-    int e = WSAGetLastError();
-    if (n < 0 && e == WSAEWOULDBLOCK) break;
-    *error = n < 0 ? e : WSAECONNABORTED;
-    return -1;
-  }
-  return long(done);
-}
-
-bool stalled(SendQueue* q, uint64_t now) {
-  if (pending(*q) == 0) {
-    q->progress_ms = now;
-    return false;
-  }
-  return now - q->progress_ms >= PLAT_NET_STALL_MS;
 }
 
 // Waits at most ms for s to become writable (true) or to fail (*error set).
@@ -177,7 +119,36 @@ bool parse_ipv4(const char* text, unsigned long* address) {
 
 }  // namespace
 
-PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
+uint64_t os_net_clock_ms() { return GetTickCount64(); }
+
+long os_net_send_now(PlatSocket s, const char* data, size_t size, int* error) {
+  size_t done = 0;
+  while (done < size) {
+    int chunk = size - done > 1u << 30 ? 1 << 30 : int(size - done);
+    int n = send(handle(s), data + done, chunk, 0);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    int e = WSAGetLastError();
+    if (n < 0 && e == WSAEWOULDBLOCK) break;
+    *error = n < 0 ? e : WSAECONNABORTED;
+    return -1;
+  }
+  return long(done);
+}
+
+PlatNetFailure os_net_failure_of_error(int error) {
+  if (error == WSAESHUTDOWN || error == WSAECONNABORTED) return PLAT_NET_CLOSED;
+  if (error == WSAECONNRESET) return PLAT_NET_RESET;
+  return PLAT_NET_ERROR;
+}
+
+int os_net_wait_writable(PlatSocket s, uint32_t ms, int* error) { return wait_writable(handle(s), ms, error); }
+
+bool os_net_unacknowledged(PlatSocket, uint64_t*) { return false; }
+
+PlatConnectResult os_net_connect(const char* ip, int port, uint32_t timeout_ms, PlatSocket* out, int* error) {
   *out = -1;
   int ignored = 0;
   if (!error) error = &ignored;
@@ -206,9 +177,9 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
       closesocket(s);
       return PLAT_CONNECT_FAILED;
     }
-    uint64_t deadline = monotonic_ms() + timeout_ms;
+    uint64_t deadline = os_net_clock_ms() + timeout_ms;
     for (;;) {
-      uint64_t now = monotonic_ms();
+      uint64_t now = os_net_clock_ms();
       if (now >= deadline) {
         closesocket(s);
         return PLAT_CONNECT_TIMED_OUT;
@@ -227,10 +198,7 @@ PlatConnectResult plat_net_connect(const char* ip, int port, uint32_t timeout_ms
       if (r > 0) break;
     }
   }
-  PlatSocket id = PlatSocket(unsigned(s));
-  Queues[id] = SendQueue{};
-  Queues[id].progress_ms = monotonic_ms();
-  *out = id;
+  *out = PlatSocket(unsigned(s));
   return PLAT_CONNECT_OK;
 }
 
@@ -240,85 +208,7 @@ bool plat_net_set_no_delay(PlatSocket s, bool on) {
          setsockopt(handle(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value) == 0;
 }
 
-bool plat_net_send(PlatSocket s, const void* data, size_t size) {
-  auto it = Queues.find(s);
-  if (it == Queues.end()) return false;
-  SendQueue& q = it->second;
-  if (q.failure != PLAT_NET_OK) return false;
-  uint64_t now = monotonic_ms();
-  int error = 0;
-
-  // What waits goes first, so records keep their order on the wire.
-  if (pending(q) > 0) {
-    long n = send_now(s, q.bytes.data() + q.offset, pending(q), &error);
-    if (n < 0) return fail(&q, failure_of_error(error), error);
-    if (n > 0) q.progress_ms = now;
-    q.offset += size_t(n);
-    if (pending(q) == 0) {
-      q.bytes.clear();
-      q.offset = 0;
-    } else if (q.offset > q.bytes.size() / 2) {
-      q.bytes.erase(0, q.offset);
-      q.offset = 0;
-    }
-  }
-  if (stalled(&q, now)) return fail(&q, PLAT_NET_STALLED);
-
-  const char* bytes = static_cast<const char*>(data);
-  if (pending(q) == 0) {
-    long n = send_now(s, bytes, size, &error);
-    if (n < 0) return fail(&q, failure_of_error(error), error);
-    if (size_t(n) < size) {
-      q.bytes.assign(bytes + n, size - size_t(n));
-      q.offset = 0;
-      q.progress_ms = now;
-    }
-    return true;
-  }
-  if (pending(q) + size > PLAT_NET_MAX_QUEUED) return fail(&q, PLAT_NET_QUEUE_FULL);
-  q.bytes.append(bytes, size);
-  return true;
-}
-
-PlatNetFailure plat_net_failure(PlatSocket s, int* error) {
-  auto it = Queues.find(s);
-  if (error) *error = it == Queues.end() ? 0 : it->second.error;
-  return it == Queues.end() ? PLAT_NET_OK : it->second.failure;
-}
-
-size_t plat_net_queued(PlatSocket s) {
-  auto it = Queues.find(s);
-  return it == Queues.end() ? 0 : pending(it->second);
-}
-
-bool plat_net_flush(PlatSocket s, uint32_t timeout_ms) {
-  auto it = Queues.find(s);
-  if (it == Queues.end()) return false;
-  SendQueue& q = it->second;
-  if (q.failure != PLAT_NET_OK) return false;
-  uint64_t last_progress = monotonic_ms();
-  while (pending(q) > 0) {
-    uint64_t now = monotonic_ms();
-    if (now - last_progress >= timeout_ms) return fail(&q, PLAT_NET_STALLED);
-    int error = 0;
-    int r = wait_writable(handle(s), uint32_t(timeout_ms - (now - last_progress)), &error);
-    if (r < 0) return fail(&q, failure_of_error(error), error);
-    if (r == 0) continue;
-    long n = send_now(s, q.bytes.data() + q.offset, pending(q), &error);
-    if (n < 0) return fail(&q, failure_of_error(error), error);
-    if (n > 0) last_progress = monotonic_ms();
-    q.offset += size_t(n);
-  }
-  q.bytes.clear();
-  q.offset = 0;
-  return true;
-}
-
-void plat_net_close(PlatSocket s) {
-  if (s < 0) return;
-  Queues.erase(s);
-  closesocket(handle(s));
-}
+void os_net_close(PlatSocket s) { closesocket(handle(s)); }
 
 PlatSocket plat_net_listen(const char* ip, int port, int* bound_port) {
   if (!started()) return -1;

@@ -1,6 +1,6 @@
 // The input script's format: what loads, and bad lines reported with their
 // line numbers.
-#include "platform/input_funnel.h"
+#include "platform/input_script.h"
 #include "platform/plat_script.h"
 #include "support/temp_dir.h"
 
